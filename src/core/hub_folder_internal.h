@@ -64,8 +64,13 @@ bool holds_only_kept_files(const fs::path& folder, const fs::path& copy, bool wh
 bool kept_copy_whole(const KeptPlace& k);
 // A kept copy that is not needed goes. Raises HubError when the restore point holds a link.
 void settle_kept_copy(const fs::path& dir, const std::string& marker_name, const std::string& key);
-// Copies the folder there into its restore point and marks the copy whole.
-void keep_copy_of(const fs::path& dir, const HubOwnedFolder& folder, WorkJournal& journal);
+// Copies the folder there (its marker left out) into its restore point and marks the copy whole,
+// the manifest saved once after the last file; answers each file's SHA-256 by its path relative
+// to the folder.
+std::map<std::string, std::string> keep_copy_of(const fs::path& dir, const HubOwnedFolder& folder,
+                                                WorkJournal& journal);
+// A kept copy whose record cannot be read: where it is, "" for none.
+std::string unreadable_kept_copy(const KeptPlace& k);
 void drop_kept_copy(const fs::path& dir, const std::string& key);
 
 }  // namespace hub_folder_detail

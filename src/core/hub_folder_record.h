@@ -49,6 +49,10 @@ struct HubOwnedFolder {
     // Layers of the hub's own in the folder (hub_folder_changed_files): what they hold is not the
     // user's, so a swap does not carry it into the new copy.
     std::vector<FolderLayerWord> layers = {};
+    // For a marker without a record of the copy's files (an earlier build's): the names the
+    // hub's copy had, as a record of its own lists them (relative, "/"). A file at any other name
+    // is the player's whatever its write time. Empty: no such list, the marker's time decides.
+    std::vector<std::string> hub_names = {};
 };
 
 // The marker's record of a folder the swap made above the folder: one line each.

@@ -13,6 +13,7 @@
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
+#include "core/kept_folder_copy.h"
 #include "core/kit_step.h"
 #include "core/mod_files.h"
 #include "core/owned_folder_changes.h"
@@ -239,6 +240,10 @@ FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
     // The user's own folder is kept whole, so it can come back: one copy at a time.
     const bool keep_old = keeps && is_real_folder(dir) && !is_hub_owned_folder({path, folder.marker_name, {}});
     if (keep_old) {
+        if (const std::string unreadable = kept_folder_copy_unreadable(folder); !unreadable.empty())
+            throw HubError("The folder " + path + " was not made by the Hub, and the Hub keeps a copy of the folder "
+                           "that was there before an earlier install, in " + unreadable + ", whose record cannot be "
+                           "read. Move that copy elsewhere if you need it, then install again. Nothing was changed.");
         if (const std::string earlier = kept_folder_copy(folder); !earlier.empty())
             throw HubError("The folder " + path + " was not made by the Hub, and the Hub still keeps the folder that "
                            "was there before an earlier install, in " + earlier +

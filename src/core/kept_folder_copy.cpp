@@ -79,29 +79,49 @@ bool kept_copy_whole(const KeptPlace& k) {
 // when the restore point holds a link.
 void settle_kept_copy(const fs::path& dir, const std::string& marker_name, const std::string& key) {
     const KeptPlace k = kept_place(dir, key);
-    if (!manifest_exists(k.root, k.key)) return;
+    if (!manifest_exists(k.root, k.key) || !unreadable_kept_copy(k).empty()) return;
     if (!kept_copy_whole(k) || (is_real_folder(dir) && !exists_no_follow(dir / to_path(marker_name)) &&
                                 holds_only_kept_files(dir, to_path(k.copy), true)))
         release_restore_point(k.root, k.key);
 }
 
-// Copies the folder there into its restore point, every file listed as one the swap removes,
-// and marks the copy whole once the last one is in.
-void keep_copy_of(const fs::path& dir, const HubOwnedFolder& folder, WorkJournal& journal) {
+// Copies the folder there (its marker left out) into its restore point, every file listed as one
+// the swap removes, and marks the copy whole once the last one is in: the manifest is saved at
+// the start and once more at the end. Answers each file's SHA-256 by its path relative to the
+// folder ("/"), taken in the copy's one read.
+std::map<std::string, std::string> keep_copy_of(const fs::path& dir, const HubOwnedFolder& folder,
+                                                WorkJournal& journal) {
     const KeptPlace k = kept_place(dir, folder.keep_unmarked_as);
     journal.note_restore_points(k.root);
     RestorePoint point = RestorePoint::open(k.root, k.key, {"the folder " + path_utf8(dir), folder.game_key});
     Json dirs = Json::array({path_utf8(dir.filename())});
+    std::vector<std::string> files;
     for (const fs::path& entry : tree_entries_no_follow(dir)) {
         const std::string rel = path_utf8(relative_to(entry, dir.parent_path()));
         if (is_real_folder(entry))
             dirs.push_back(rel);
-        else
-            point.backup_before_delete(rel);
+        else if (!(entry.parent_path() == dir && path_utf8(entry.filename()) == folder.marker_name))
+            files.push_back(rel);
     }
+    std::map<std::string, std::string> by_parent, out;
+    point.backup_all_before_delete(files, &by_parent);
+    for (const auto& [rel, sha] : by_parent)
+        out[relative_to(to_path(k.root) / to_path(rel), dir).generic_string()] = sha;
     point.manifest()[KEPT_FOLDER_DIRS_FIELD] = dirs;
     point.manifest()[KEPT_FOLDER_FIELD] = true;
     point.save();
+    return out;
+}
+
+std::string unreadable_kept_copy(const KeptPlace& k) {
+    const fs::path manifest = to_path(get_restore_manifest_path(k.root, k.key));
+    const bool copy_there = exists_no_follow(to_path(k.copy));
+    if (exists_no_follow(manifest)) {
+        const std::optional<Json> m = read_json_file(path_utf8(manifest));
+        if (m && m->is_object()) return {};
+        return copy_there ? k.copy : path_utf8(manifest.parent_path());
+    }
+    return copy_there ? k.copy : std::string();
 }
 
 void drop_kept_copy(const fs::path& dir, const std::string& key) {
@@ -126,13 +146,35 @@ std::string kept_folder_copy(const HubOwnedFolder& folder) {
     }
 }
 
+std::string kept_folder_copy_unreadable(const HubOwnedFolder& folder) {
+    try {
+        if (folder.path.empty() || folder.keep_unmarked_as.empty()) return {};
+        return unreadable_kept_copy(kept_place(to_path(normalize_path(folder.path)), folder.keep_unmarked_as));
+    } catch (...) {
+        return {};
+    }
+}
+
 bool give_back_kept_folder(const HubOwnedFolder& folder, std::vector<std::string>& put_back,
                            std::vector<std::string>& failed_items) {
+    std::vector<HeldFile> held;
+    return give_back_kept_folder(folder, put_back, failed_items, held);
+}
+
+bool give_back_kept_folder(const HubOwnedFolder& folder, std::vector<std::string>& put_back,
+                           std::vector<std::string>& failed_items, std::vector<HeldFile>& held) {
     std::string copy;
     try {
         if (folder.path.empty() || folder.marker_name.empty() || folder.keep_unmarked_as.empty()) return false;
         const std::string path = normalize_path(folder.path);
         const fs::path dir = to_path(path);
+        if (const std::string unreadable = kept_folder_copy_unreadable(folder); !unreadable.empty()) {
+            failed_items.push_back(unreadable + " (the record of the folder that was at " + path +
+                                   " before the Hub's install cannot be read, so the Hub did not put it back; the copy "
+                                   "stays here as it is)");
+            held.push_back({path, unreadable, HeldKind::BeforeFirstInstall});
+            return false;
+        }
         settle_kept_copy(dir, folder.marker_name, folder.keep_unmarked_as);
         copy = kept_folder_copy(folder);
         if (copy.empty()) return false;

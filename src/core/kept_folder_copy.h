@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/hub_folder_record.h"
+#include "core/removal_outcome.h"
 
 namespace hub {
 
@@ -32,5 +33,13 @@ std::string kept_folder_copy(const HubOwnedFolder& folder);
 // came back; its path goes to put_back. Never raises.
 bool give_back_kept_folder(const HubOwnedFolder& folder, std::vector<std::string>& put_back,
                            std::vector<std::string>& failed_items);
+// The same, naming in `held` a kept copy whose record cannot be read (kept_folder_copy_unreadable):
+// it stays where it is, named held and failed, and nothing is put back.
+bool give_back_kept_folder(const HubOwnedFolder& folder, std::vector<std::string>& put_back,
+                           std::vector<std::string>& failed_items, std::vector<HeldFile>& held);
+
+// A kept copy of the folder whose record cannot be read (its manifest not JSON, or missing while
+// the copy stands): where it is ("" for none). No swap, removal or clean-up drops it. Never raises.
+std::string kept_folder_copy_unreadable(const HubOwnedFolder& folder);
 
 }  // namespace hub

@@ -44,6 +44,12 @@ std::set<std::string> lowered(const std::vector<std::string>& paths) {
     return out;
 }
 
+// Without a record of the copy: a name the hub's copy did not have is never the hub's.
+bool named_by_hub(const HubOwnedFolder& folder, const std::string& rel) {
+    return folder.hub_names.empty() || std::any_of(folder.hub_names.begin(), folder.hub_names.end(),
+                                                   [&](const std::string& n) { return iequals(n, rel); });
+}
+
 }  // namespace
 
 std::vector<std::string> hub_folder_changed_files(const HubOwnedFolder& folder, const std::vector<FolderLayerWord>& more) {
@@ -88,7 +94,7 @@ std::vector<std::string> hub_folder_changed_files(const HubOwnedFolder& folder, 
                     const auto it = record->find(rel);
                     hubs = it != record->end() && is_real_file(entry) && same_as_recorded(entry, it->second);
                 } else {
-                    hubs = is_real_file(entry) && file_written_no_later_than(entry, marker);
+                    hubs = is_real_file(entry) && file_written_no_later_than(entry, marker) && named_by_hub(folder, rel);
                 }
                 // A layer that kept no list of its files: what it may have written is its own.
                 for (const FolderLayerWord& l : layers)

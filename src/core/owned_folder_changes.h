@@ -14,7 +14,8 @@ namespace hub {
 // and SHA-256; when a restore point of the hub's inside the folder (an add-on merged in later)
 // names it and does not take it for changed; or when a layer's word says so. The restore
 // points' own copies and the marker are the hub's. A marker without a whole record (an earlier
-// version's copy) proves a file only while it was written no later than the marker. Nothing
+// version's copy) proves a file only while it was written no later than the marker and, where the
+// folder lists its copy's names (HubOwnedFolder::hub_names), only at one of those names. Nothing
 // for a folder that is not the hub's. `layers` join the folder's own (HubOwnedFolder::layers).
 // Never raises.
 std::vector<std::string> hub_folder_changed_files(const HubOwnedFolder& folder,

@@ -298,6 +298,11 @@ public:
     // Copies a file the install is about to delete, lists it as removed and
     // saves the manifest; a missing file is left alone, a tracked one as backup_before_write.
     void backup_before_delete(const std::string& rel_path);
+    // The same for many files (a whole folder kept at once), listed with no save: call save()
+    // once after the last. A tracked one keeps its first copy. `sha256s` gets each new copy's
+    // SHA-256 by its relative path, taken in the copy's one read.
+    void backup_all_before_delete(const std::vector<std::string>& rel_paths,
+                                  std::map<std::string, std::string>* sha256s = nullptr);
 
     // What the install puts at a name: placed_entry (the SHA-256 and size of the file its copy
     // writes) or removed_entry. note_placing adds it beside what the record says (also once a

@@ -41,8 +41,9 @@ bool clear_copy_read_only(const std::string& copy) {
 // room, a refusal) is removed at once, so no record-less copy is left to stand for the game's
 // file; one that cannot be removed is named in `cut` for the caller's roll-back.
 enum class OriginalCopy { Missing, Copied, CopiedReadOnly };
+// `sha256`: the copy's SHA-256, taken in its one read (then the copy goes to a free name only).
 OriginalCopy copy_original(const std::string& game_root, const std::string& latest, const std::string& rel,
-                           std::vector<std::string>* cut = nullptr) {
+                           std::vector<std::string>* cut = nullptr, std::string* sha256 = nullptr) {
     const std::string src = safe_join_relative(game_root, rel);
     const std::string dst = safe_join_relative(latest, rel);
     if (src.empty() || dst.empty()) throw HubError(unsafe_path_message(rel));
@@ -50,7 +51,10 @@ OriginalCopy copy_original(const std::string& game_root, const std::string& late
     if (!fs::exists(fs::symlink_status(to_path(src), ec))) return OriginalCopy::Missing;
     const bool read_only = platform::file_is_read_only(src);
     try {
-        copy_file_with_dirs(src, dst);
+        if (sha256)
+            copy_file_with_dirs(src, dst, nullptr, sha256);
+        else
+            copy_file_with_dirs(src, dst);
         clear_copy_read_only(dst);
     } catch (...) {
         std::error_code rm;
@@ -444,6 +448,18 @@ void RestorePoint::backup_before_delete(const std::string& rel_path) {
     if (copied == OriginalCopy::Missing) return;
     note_original(rel_path, copied == OriginalCopy::CopiedReadOnly, removed_);
     save();
+}
+
+void RestorePoint::backup_all_before_delete(const std::vector<std::string>& rel_paths,
+                                            std::map<std::string, std::string>* sha256s) {
+    for (const std::string& rel : rel_paths) {
+        if (tracked(rel)) continue;
+        std::string sha;
+        const OriginalCopy copied = copy_original(game_root_, latest_, rel, &cut_copies_, sha256s ? &sha : nullptr);
+        if (copied == OriginalCopy::Missing) continue;
+        note_original(rel, copied == OriginalCopy::CopiedReadOnly, removed_);
+        if (sha256s) (*sha256s)[rel] = sha;
+    }
 }
 
 void RestorePoint::adopt_backup(const std::string& rel_path, const std::string& backup_file) {

@@ -221,6 +221,32 @@ TEST_F(ManualUevrTest, AFailedSecondInstallLeavesTheFirstBuildWorking) {
     EXPECT_EQ(std::count(out.removed.begin(), out.removed.end(), (game / "UEVR").string()), 0);
 }
 
+// A build folder an earlier build marked without a record of its files (the user's own folder
+// it took over, say): the install again and the removal keep it whole first, and the removal
+// gives it back as it was, without the marker.
+TEST_F(ManualUevrTest, AFolderAnEarlierBuildMarkedWithoutARecordComesBackWhole) {
+    for (const bool install_first : {true, false}) {
+        SCOPED_TRACE(install_first ? "installed again, then removed" : "removed");
+        const fs::path game = make_game("HL");
+        fs::remove_all(game / "UEVR");
+        fs::remove_all(game / "Backup");
+        write_file(game / "UEVR" / "UEVRInjector.exe", "MY OWN INJECTOR");
+        write_file(game / "UEVR" / "notes.txt", "MY NOTES");
+        const auto users = hub::test::snapshot_tree(game / "UEVR");
+        const UevrBuildFolder folder = optional_manual_uevr_build_folder("HL", game.string());
+        write_file(game / "UEVR" / folder.marker_name, folder.marker_line);
+        if (install_first) {
+            ASSERT_EQ(install("HL", game, uevr_zip(wrapped_build("2"))), "");
+            EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "injector 2");
+        }
+        RemovalOutcome out;
+        remove_optional_manual_uevr_if_hub_owned("HL", game.string(), out);
+        EXPECT_EQ(out.failed, std::vector<std::string>{});
+        EXPECT_EQ(out.put_back, std::vector<std::string>{folder.path});
+        EXPECT_EQ(hub::test::snapshot_tree(game / "UEVR"), users);
+    }
+}
+
 TEST_F(ManualUevrTest, InstallRefusals) {
     const fs::path zip = uevr_zip(wrapped_build("1"));
     const fs::path aliens = make_game("ALIENSFE");

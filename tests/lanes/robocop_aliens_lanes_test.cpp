@@ -382,7 +382,7 @@ TEST_F(RoboCopAliensTest, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEver
             uninstall_gives_it_back();
             plant();
         });
-    EXPECT_GE(adoption_steps, 8);  // the staging copy, the kept copy, the renames, the removal aside
+    EXPECT_GE(adoption_steps, 5);  // the kept copy of each file, the marker written and renamed in
     ASSERT_TRUE(is_uevr_build_hub_owned(folder));  // the round that ran to its end
 
     // A kill at each step of Step 5 over the adopted folder.

@@ -574,7 +574,7 @@ TEST_F(Sub2Test, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEveryKill) {
         uninstall_gives_it_back();
         plant();
     });
-    EXPECT_GE(steps, 12);  // the adoption's copies and renames, then the profile, the build and the fix
+    EXPECT_GE(steps, 12);  // the adoption's copies and its marker, then the profile, the build and the fix
 }
 
 TEST(Sub2Flow, StepsAndButtons) {

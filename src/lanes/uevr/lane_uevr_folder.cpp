@@ -33,8 +33,18 @@ UevrBuildFolder lane_uevr_folder_of(const std::string& game_key, const std::stri
 }
 
 std::string install_lane_uevr_folder(const UevrBuildFolder& folder, const std::string& label,
-                                     const std::string& zip_path, const std::string& missing_files_text) {
-    return install_uevr_build(folder, zip_path, {manual_uevr_foreign_folder_text(label), missing_files_text});
+                                     const std::string& zip_path, const std::string& missing_files_text,
+                                     const std::string& game_key, FolderSwapResult* kept) {
+    keep_lane_uevr_folder_without_record(folder, game_key);
+    return install_uevr_build(folder, zip_path, {manual_uevr_foreign_folder_text(label), missing_files_text}, kept);
+}
+
+std::string keep_lane_uevr_folder_without_record(const UevrBuildFolder& folder, const std::string& game_key) {
+    if (folder.path.empty()) return {};
+    // What the hub's own removal left there is the player's: kept whole, as an adoption keeps it.
+    if (uevr_build_left_by_removal(folder)) return adopt_folder_keeping_copy(lane_uevr_hub_folder(folder, game_key));
+    if (!is_uevr_build_hub_owned(folder)) return {};
+    return keep_folder_without_record(lane_uevr_hub_folder(folder, game_key));
 }
 
 void start_lane_uevr_injector_elevated(const UevrBuildFolder& folder, const std::string& reinstall_hint) {
@@ -45,7 +55,7 @@ void start_lane_uevr_injector_elevated(const UevrBuildFolder& folder, const std:
 }
 
 HubOwnedFolder lane_uevr_hub_folder(const UevrBuildFolder& folder, const std::string& game_key) {
-    HubOwnedFolder owned{folder.path, folder.marker_name, folder.marker_line};
+    HubOwnedFolder owned = uevr_build_hub_folder(folder);
     owned.keep_unmarked_as = LANE_UEVR_KEPT_COMPONENT;
     owned.game_key = game_key;
     return owned;
@@ -57,7 +67,7 @@ std::string adopt_lane_uevr_folder(const UevrBuildFolder& folder, const std::str
     const std::string sha = sha256_file(path_utf8(to_path(folder.path) / UEVR_INJECTOR_EXE));
     owned.marker_text = folder.marker_line + INJECTOR_SHA256_MARKER_PREFIX + sha + "\n";
     const std::string kept = adopt_folder_keeping_copy(owned);
-    record_uevr_build_files(folder);
+    record_uevr_build_files_of_marker(folder);
     return kept;
 }
 
@@ -74,11 +84,22 @@ void remove_lane_uevr_folder(const UevrBuildFolder& folder, const std::string& g
     if (is_unmarked_folder(folder)) {
         // The user's own folder: one a give-back cut off is made whole and stays; a copy an
         // adoption cut off kept of it goes (the folder never left its place).
-        if (!give_back_kept_folder(owned, out.put_back, out.failed)) take_unrecorded(folder.path);
+        if (!give_back_kept_folder(owned, out.put_back, out.failed, out.held) &&
+            kept_folder_copy_unreadable(owned).empty())
+            take_unrecorded(folder.path);
+        return;
+    }
+    // A folder whose marker cannot tell the hub's files from the user's is kept whole first.
+    try {
+        keep_lane_uevr_folder_without_record(folder, game_key);
+    } catch (const std::exception& e) {
+        out.failed.push_back(folder.path + " (" + user_failure_text(e) + ")");
         return;
     }
     remove_uevr_build_if_hub_owned(folder, out, &owned);
-    if (!exists_no_follow(folder.path)) give_back_kept_folder(owned, out.put_back, out.failed);
+    if (!exists_no_follow(folder.path)) give_back_kept_folder(owned, out.put_back, out.failed, out.held);
+    else if (const std::string unreadable = kept_folder_copy_unreadable(owned); !unreadable.empty())
+        give_back_kept_folder(owned, out.put_back, out.failed, out.held);  // named held and failed
 }
 
 std::string lane_uevr_kept_folder_question_note(const UevrBuildFolder& folder) {

@@ -24,10 +24,20 @@ UevrBuildFolder lane_uevr_folder(const std::string& prefix, const std::string& l
 UevrBuildFolder lane_uevr_folder_of(const std::string& game_key, const std::string& game_root);
 
 // Builds the folder from the zip beside the old one and swaps it in; a folder without the
-// marker is refused with the manual UEVR build's foreign-folder text. Answers the
-// injector's SHA-256. Raises HubError.
+// marker is refused with the manual UEVR build's foreign-folder text. A folder whose marker
+// holds no record of its files is kept whole first (keep_lane_uevr_folder_without_record). What
+// the swap carried of the user's goes to `kept`. Answers the injector's SHA-256. Raises HubError.
 std::string install_lane_uevr_folder(const UevrBuildFolder& folder, const std::string& label,
-                                     const std::string& zip_path, const std::string& missing_files_text);
+                                     const std::string& zip_path, const std::string& missing_files_text,
+                                     const std::string& game_key = "", FolderSwapResult* kept = nullptr);
+
+// Before the hub's first swap or removal of the folder: where its marker holds no record of
+// its files (an earlier build's install or adoption), the folder is copied whole into the
+// restore point the lane's removal gives back (keep_folder_without_record); a folder the hub's
+// own removal left with the player's files (uevr_build_left_by_removal) is taken over as an
+// adoption takes it, kept whole, with no question. Answers where the kept copy is ("" when none
+// was needed). Raises HubError; a refusal changes nothing.
+std::string keep_lane_uevr_folder_without_record(const UevrBuildFolder& folder, const std::string& game_key);
 
 // Starts the folder's injector elevated in its folder, once it is the file the hub
 // installed. Raises HubError "Windows could not start UEVR elevated. <the shell's answer>".

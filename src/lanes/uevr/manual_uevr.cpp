@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/addresses.h"
+#include "core/adopted_folder.h"
+#include "core/kept_folder_copy.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -174,12 +176,22 @@ ManualUevrInstallResult install_optional_manual_uevr_nightly_from_file(const std
         manual_uevr_foreign_folder_text(label),
         "UEVR Nightly extracted, but the expected UEVRInjector.exe and UEVRBackend.dll files were not found."};
     ManualUevrInstallResult result;
-    result.injector_sha256 = install_uevr_build(folder, source, texts);
+    // A folder an earlier build marked without a record of its files is kept whole first.
+    keep_folder_without_record(optional_manual_uevr_hub_folder(game_key, game_root));
+    result.injector_sha256 = install_uevr_build(folder, source, texts, &result.swap);
     result.asset_name = path_utf8(to_path(source).filename());
     result.uevr_root = folder.path;
     result.injector_path = get_optional_manual_uevr_injector_path(game_key, game_root);
     result.manual_source = keep_source;
     return result;
+}
+
+std::vector<std::string> manual_uevr_kept_log_lines(const ManualUevrInstallResult& result) {
+    return folder_swap_log_lines(result.swap);
+}
+
+std::string manual_uevr_kept_note(const ManualUevrInstallResult& result) {
+    return folder_swap_note(result.swap, "the UEVR folder " + result.uevr_root);
 }
 
 DownloadCleanupResult cleanup_installed_optional_manual_uevr_zip(const std::string& path) {
@@ -191,15 +203,34 @@ DownloadCleanupResult cleanup_installed_manual_uevr_zip(const std::string& game_
     return cleanup_installed_optional_manual_uevr_zip(path);
 }
 
+HubOwnedFolder optional_manual_uevr_hub_folder(const std::string& game_key, const std::string& game_root) {
+    HubOwnedFolder owned = uevr_build_hub_folder(optional_manual_uevr_build_folder(game_key, game_root));
+    owned.keep_unmarked_as = MANUAL_UEVR_KEPT_COMPONENT;
+    owned.game_key = game_key;
+    return owned;
+}
+
 void remove_optional_manual_uevr_if_hub_owned(const std::string& game_key, const std::string& game_root,
                                               RemovalOutcome& out) {
     if (!is_optional_manual_uevr_game(game_key)) return;
-    remove_uevr_build_if_hub_owned(optional_manual_uevr_build_folder(game_key, game_root), out);
+    const UevrBuildFolder folder = optional_manual_uevr_build_folder(game_key, game_root);
+    if (folder.path.empty() || !is_uevr_build_hub_owned(folder)) return;
+    const HubOwnedFolder owned = optional_manual_uevr_hub_folder(game_key, game_root);
+    try {
+        keep_folder_without_record(owned);
+    } catch (const std::exception& e) {
+        out.failed.push_back(folder.path + " (" + user_failure_text(e) + ")");
+        return;
+    }
+    remove_uevr_build_if_hub_owned(folder, out, &owned);
+    if (!exists_no_follow(folder.path) || !kept_folder_copy_unreadable(owned).empty())
+        give_back_kept_folder(owned, out.put_back, out.failed, out.held);
 }
 
 std::string optional_manual_uevr_removal_question_note(const std::string& game_key, const std::string& game_root) {
     if (!is_optional_manual_uevr_game(game_key)) return {};
-    return uevr_build_removal_question_note(optional_manual_uevr_build_folder(game_key, game_root));
+    const HubOwnedFolder owned = optional_manual_uevr_hub_folder(game_key, game_root);
+    return uevr_build_removal_question_note(optional_manual_uevr_build_folder(game_key, game_root), &owned);
 }
 
 void start_optional_manual_uevr_elevated(const std::string& game_key, const std::string& game_root) {
@@ -324,6 +355,7 @@ std::vector<std::string> optional_manual_uevr_ready_log(const std::string& game_
                                                         const DownloadCleanupResult* cleanup) {
     std::vector<std::string> lines = {optional_manual_uevr_game_label(game_key) +
                                       ": Optional UEVR Nightly installed to " + result.uevr_root};
+    for (std::string& line : manual_uevr_kept_log_lines(result)) lines.push_back(std::move(line));
     if (cleanup && cleanup->deleted) lines.push_back("Cleaned up downloaded UEVR ZIP: " + cleanup->path);
     return lines;
 }

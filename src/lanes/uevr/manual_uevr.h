@@ -61,8 +61,14 @@ struct ManualUevrInstallResult {
     std::string injector_path;
     bool manual_source = true;
     std::string injector_sha256;
+    // What the swap carried of the user's from the hub's earlier folder into the new one.
+    FolderSwapResult swap;
     Json to_json() const;
 };
+// The result's words for what the swap carried: "Kept: ..." lines for the Activity log, and the
+// popup's paragraph ("" when nothing of the user's was there).
+std::vector<std::string> manual_uevr_kept_log_lines(const ManualUevrInstallResult& result);
+std::string manual_uevr_kept_note(const ManualUevrInstallResult& result);
 
 // Checks the game, root and zip, then builds the folder beside the old one and swaps it
 // in (uevr_build_folder.h): a failure keeps the working build. Raises HubError.
@@ -73,7 +79,12 @@ ManualUevrInstallResult install_optional_manual_uevr_nightly_from_file(const std
 DownloadCleanupResult cleanup_installed_optional_manual_uevr_zip(const std::string& path);
 // The game's cleanup of a used "UEVR.zip": the lane's own for a lane-own build, else the shared one.
 DownloadCleanupResult cleanup_installed_manual_uevr_zip(const std::string& game_key, const std::string& path);
-// The hub's optional manual build of the game, file by file (remove_uevr_build_if_hub_owned).
+// The restore point in the game root that keeps the folder whole where an earlier build marked
+// it without a record of its files (keep_folder_without_record), and the folder in that form.
+inline constexpr const char* MANUAL_UEVR_KEPT_COMPONENT = "Manual-UEVR-Before-Hub";
+HubOwnedFolder optional_manual_uevr_hub_folder(const std::string& game_key, const std::string& game_root);
+// The hub's optional manual build of the game, file by file (remove_uevr_build_if_hub_owned);
+// one whose marker holds no record of its files is kept whole first and comes back whole.
 void remove_optional_manual_uevr_if_hub_owned(const std::string& game_key, const std::string& game_root,
                                               RemovalOutcome& out);
 // Its removal question's paragraph: the player's files in it that stay ("" for none).

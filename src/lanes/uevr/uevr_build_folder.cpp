@@ -141,6 +141,15 @@ void record_uevr_build_files(const UevrBuildFolder& folder) {
     write_build_record(folder, uevr_build_file_digests(folder, folder.path));
 }
 
+void record_uevr_build_files_of_marker(const UevrBuildFolder& folder) {
+    if (!is_uevr_build_hub_owned(folder)) return;
+    const auto contents = hub_owned_folder_contents({folder.path, folder.marker_name, {}});
+    if (!contents) return record_uevr_build_files(folder);
+    Json files = Json::object();
+    for (const auto& [rel, file] : *contents) files[rel] = file.sha256;
+    write_build_record(folder, files);
+}
+
 bool is_uevr_build_hub_owned(const UevrBuildFolder& folder) {
     if (folder.path.empty()) return false;
     return is_hub_owned_folder({folder.path, folder.marker_name, {}});
@@ -326,6 +335,9 @@ void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std
 HubOwnedFolder uevr_build_hub_folder(const UevrBuildFolder& folder) {
     HubOwnedFolder owned{folder.path, folder.marker_name, folder.marker_line};
     owned.record_contents = true;
+    if (!folder.path.empty() && is_uevr_build_hub_owned(folder) && !hub_owned_folder_contents(owned))
+        if (const std::optional<Json> files = read_build_record(folder))
+            for (const auto& [rel, digest] : files->items()) owned.hub_names.push_back(rel);
     return owned;
 }
 
@@ -335,11 +347,34 @@ void remove_uevr_build_if_hub_owned(const UevrBuildFolder& folder, RemovalOutcom
     out.append(r);
     if (!r.went) return;
     try {
+        if (r.kept_in_place) {
+            // The folder now holds only the player's files, without the marker: the record says
+            // the hub's removal left it, so the next install keeps it rather than refuse it.
+            Json record = Json::object();
+            record["folder"] = folder.path;
+            record[UEVR_BUILD_KEPT_BY_REMOVAL_FIELD] = true;
+            save_hub_data_json(uevr_build_record_path(folder), record);
+            return;
+        }
         std::error_code ec;
         remove_one_path(uevr_build_record_path(folder), ec);
     } catch (...) {
         // A record left behind is harmless: a new install writes it anew.
         note_ignored_failure();
+    }
+}
+
+bool uevr_build_left_by_removal(const UevrBuildFolder& folder) {
+    try {
+        if (!is_unmarked_folder(folder)) return false;
+        const std::optional<Json> record = read_json_file(uevr_build_record_path(folder));
+        if (!record || !record->is_object()) return false;
+        const Json where = json_field(*record, "folder");
+        const Json kept = json_field(*record, UEVR_BUILD_KEPT_BY_REMOVAL_FIELD);
+        return where.is_string() && same_path(where.get<std::string>(), folder.path) && kept.is_boolean() &&
+               kept.get<bool>();
+    } catch (...) {
+        return false;
     }
 }
 

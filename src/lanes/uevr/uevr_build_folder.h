@@ -67,6 +67,10 @@ Json uevr_build_file_digests(const UevrBuildFolder& folder, const std::string& d
 // After the hub itself wrote into a build folder it owns (a fix over one of its files):
 // the record of its files is made anew. Raises HubError when it cannot be kept.
 void record_uevr_build_files(const UevrBuildFolder& folder);
+// The same from the record of the files the folder's marker holds (taken when the hub wrote it),
+// with no read of the files; a marker without a whole record makes it by reading them. Raises
+// HubError when it cannot be kept.
+void record_uevr_build_files_of_marker(const UevrBuildFolder& folder);
 
 // The SHA-256 the marker recorded at install, lower-case; "" when it records none. Never raises.
 std::string recorded_injector_sha256(const UevrBuildFolder& folder);
@@ -79,15 +83,24 @@ std::string recorded_injector_sha256(const UevrBuildFolder& folder);
 // of the build is to come back (changed or missing) or the marker or a record is missing.
 void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std::string& reinstall_hint);
 
-// The folder as the hub-owned folder its marker makes it (record_contents, as installed).
+// The folder as the hub-owned folder its marker makes it (record_contents, as installed); where
+// its marker holds no record of the files (an earlier build's), the names the record of the
+// build's files lists are the hub's only ones (HubOwnedFolder::hub_names).
 HubOwnedFolder uevr_build_hub_folder(const UevrBuildFolder& folder);
 
 // Removes the hub's build when the folder holds the marker (remove_hub_owned_folder): the
 // player's files there (a plugin, a backend swapped in) stay, named in `out` with everything
-// else the removal did; a folder without the marker is left alone. `as`: the folder's own form
+// else the removal did; a folder without the marker is left alone. Where they stay in place, the
+// record of the folder's files says so (uevr_build_left_by_removal) instead of going. `as`: the folder's own form
 // where the lane keeps more for it (the user's adopted folder to come back). Never raises.
 void remove_uevr_build_if_hub_owned(const UevrBuildFolder& folder, RemovalOutcome& out,
                                     const HubOwnedFolder* as = nullptr);
+// The build record's word that the hub's removal left the folder holding only the player's files
+// (kept in place, so without the marker).
+inline constexpr const char* UEVR_BUILD_KEPT_BY_REMOVAL_FIELD = "kept_by_removal";
+// A folder without the marker that the hub's own removal left there with the player's files, as
+// the record of the folder's files says. Never raises.
+bool uevr_build_left_by_removal(const UevrBuildFolder& folder);
 // The removal question's paragraph for the folder ("" when nothing of the player's is there).
 std::string uevr_build_removal_question_note(const UevrBuildFolder& folder, const HubOwnedFolder* as = nullptr);
 

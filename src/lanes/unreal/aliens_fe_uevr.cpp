@@ -57,7 +57,8 @@ ManualUevrInstallResult install_aliens_fe_uevr_nightly_from_file(const std::stri
     result.injector_sha256 = install_lane_uevr_folder(
         folder, "Aliens: Fireteam Elite", source,
         "UEVR Nightly extracted, but UEVRInjector.exe and UEVRBackend.dll were not found in the Hub-owned UEVR "
-        "folder.");
+        "folder.",
+        ALIENS_FE_KEY, &result.swap);
     result.asset_name = path_utf8(to_path(source).filename());
     result.uevr_root = folder.path;
     result.injector_path = get_aliens_fe_uevr_injector_path(game_root);

@@ -93,11 +93,19 @@ PopupText sub2_install_question() {
             "create UEVR\\Backup, back up the original UEVRBackend.dll, and then apply the native-fix DLL."};
 }
 
+namespace {
+// What the UEVR folder's swap carried of the user's: a paragraph after a blank line, "" for none.
+std::string sub2_kept_note(const Sub2SetupResult& result) {
+    const std::string note = folder_swap_note(result.uevr.swap, "the UEVR folder " + result.uevr.uevr_root);
+    return note.empty() ? note : "\n\n" + note;
+}
+}  // namespace
+
 PopupText sub2_ready_popup(const Sub2SetupResult& result) {
     return {"Subnautica 2 UEVR Ready",
             "Subnautica 2 is UEVR Ready.\n\nThe profile and UEVR Nightly were installed, the original "
             "UEVRBackend.dll was backed up in UEVR\\Backup, and the native fix was applied." +
-                held_at_install_note(result.native_fix.held)};
+                held_at_install_note(result.native_fix.held) + sub2_kept_note(result)};
 }
 
 std::vector<std::string> sub2_ready_log(const Sub2SetupResult& result) {
@@ -109,6 +117,7 @@ std::vector<std::string> sub2_ready_log(const Sub2SetupResult& result) {
             lines.push_back("Subnautica 2: Download cleanup note for " + c.path + ": " + cleanup_reason_words(c.note));
     }
     for (std::string& line : held_at_install_log_lines(result.native_fix.held)) lines.push_back(std::move(line));
+    for (const std::string& line : folder_swap_log_lines(result.uevr.swap)) lines.push_back("Subnautica 2: " + line);
     return lines;
 }
 

@@ -128,8 +128,10 @@ Sub2UevrInstallResult install_sub2_uevr_from_file(const std::string& game_root, 
     const std::string source = normalize_path(source_path);
     const UevrBuildTexts texts{sub2_foreign_uevr_folder_text(folder.path),
                                "UEVR Nightly installed, but required files were not found."};
-    install_uevr_build(folder, source, texts);
-    return {path_utf8(to_path(source).filename()), folder.path};
+    keep_lane_uevr_folder_without_record(folder, SUB2_KEY);
+    Sub2UevrInstallResult result{path_utf8(to_path(source).filename()), folder.path, {}};
+    install_uevr_build(folder, source, texts, &result.swap);
+    return result;
 }
 
 const UnrealLaneExtras& sub2_lane_extras() {

@@ -46,6 +46,7 @@ std::optional<std::string> find_downloaded_sub2_uevr_zip();
 struct Sub2UevrInstallResult {
     std::string asset_name;  // the archive's file name
     std::string uevr_root;
+    FolderSwapResult swap;   // what the swap carried of the user's from the hub's earlier folder
 };
 // Builds the new lane folder beside the old one (extract, flatten to the injector's
 // folder, marker, check) and swaps it in; the old folder goes with any native-fix backup

@@ -50,7 +50,8 @@ Sub2SetupResult run_sub2_setup(const Sub2SetupFiles& files) {
     // A UEVR folder the hub does not own stops the pass before the profile is touched.
     const UevrBuildFolder folder = sub2_uevr_build_folder(files.game_root);
     const bool adopt = files.adopt_uevr_folder && is_unmarked_uevr_build(folder);
-    if (is_unmarked_folder(folder) && !adopt) throw HubError(sub2_foreign_uevr_folder_text(folder.path));
+    if (is_unmarked_folder(folder) && !adopt && !uevr_build_left_by_removal(folder))
+        throw HubError(sub2_foreign_uevr_folder_text(folder.path));
     refuse_unreal_setup_files_in_use(lane, files.game_root);
     Sub2SetupResult out;
     if (adopt) {

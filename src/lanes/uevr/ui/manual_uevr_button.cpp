@@ -152,7 +152,8 @@ void ManualUevrButton::install(const std::string& game_key) {
             for (const std::string& line : optional_manual_uevr_ready_log(game_key, o.result, &o.cleanup))
                 host_.log(line);
             host_.refresh_details();
-            const PopupText done = optional_manual_uevr_ready_popup(game_key);
+            PopupText done = optional_manual_uevr_ready_popup(game_key);
+            if (const std::string kept = manual_uevr_kept_note(o.result); !kept.empty()) done.message += "\n\n" + kept;
             host_.popups().show_info(done.message, done.heading);
         },
         failure_context(optional_manual_uevr_install_failed_prefix(game_key)));

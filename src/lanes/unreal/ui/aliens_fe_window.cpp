@@ -219,15 +219,17 @@ void AliensFeWindow::install_detected_local_files(UnrealLaneController& c, const
             host.set_status("Aliens FE UEVR Ready", lane.key, true);
             host.log("Aliens FE: Profile installed from " + o.profile.asset_name);
             host.log("Aliens FE: UEVR Nightly installed from " + o.uevr.asset_name);
+            for (const std::string& line : manual_uevr_kept_log_lines(o.uevr)) host.log("Aliens FE: " + line);
             host.log("Aliens FE: Profile ZIP cleanup: " + cleanup_log_words(o.profile_cleanup));
             host.log("Aliens FE: UEVR ZIP cleanup: " + cleanup_log_words(o.uevr_cleanup));
             host.refresh_details();
-            host.popups().show_info(
+            std::string ready =
                 "Aliens: Fireteam Elite is UEVR Ready.\n\nImportant: this game does not use Hub auto-injection. "
                 "Testing showed Chihuahua auto-injection could lock up after launch.\n\nUse this flow instead:\n1. "
                 "Launch Aliens: Fireteam Elite normally through Steam.\n2. Return to the Hub and click Launch UEVR.\n3. "
-                "In UEVR, select Endeavor-Win64-Shipping and inject manually.",
-                "Aliens FE UEVR Ready");
+                "In UEVR, select Endeavor-Win64-Shipping and inject manually.";
+            if (const std::string kept = manual_uevr_kept_note(o.uevr); !kept.empty()) ready += "\n\n" + kept;
+            host.popups().show_info(ready, "Aliens FE UEVR Ready");
         },
         FAILED_SETUP);
     if (started) host.refresh_details();
