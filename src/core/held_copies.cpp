@@ -516,22 +516,27 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
             changed = true;
         }
     refused_said_ = true;
+    // A copy keeps the write time of the file it copies, so a held copy put back shows a time
+    // another file of that size at its name may have shown (two files written in one tick of the
+    // clock): the hub's word for it, the process's digest of it, this record's last look at it.
+    // Where a held copy of the name shows the file's very time, only the bytes tell.
+    const auto time_of_a_copy = [&](const std::string& key, std::optional<std::int64_t> written) {
+        return written && std::any_of(copies_.begin(), copies_.end(), [&](const HeldCopy& o) {
+                   return name_key(o.name) == key && o.copy_written == written;
+               });
+    };
     // The game's file at each name, read at most once in this pass: "" when it is not read.
     std::map<std::string, std::string> game_digests;
     const auto game_digest = [&](const HeldCopy& c, const std::string& file, std::uint64_t size) -> std::string {
         const std::string key = name_key(c.name);
         if (const auto it = game_digests.find(key); it != game_digests.end()) return it->second;
         const std::optional<std::int64_t> written = provable_write_time(file);
-        // A copy keeps the write time of the file it copies, so a held copy put back shows a time
-        // the hub's word for another file of that size may share (two files written in one tick of
-        // the clock): where a held copy of the name shows the file's very time, only the bytes tell.
-        const bool time_of_a_copy = written && std::any_of(copies_.begin(), copies_.end(), [&](const HeldCopy& o) {
-                                        return name_key(o.name) == key && o.copy_written == written;
-                                    });
-        std::string d = time_of_a_copy ? std::string() : digest_by_word(manifest(), c.name, size, written);
+        const bool by_bytes = time_of_a_copy(key, written);
+        std::string d = by_bytes ? std::string() : digest_by_word(manifest(), c.name, size, written);
         // Read through the process's digests: the install that follows this pass asks the same
-        // file's owner, and a time proved unchanged since gives it this read.
-        if (d.empty()) d = FileDigests().of(file);  // unreadable: "", which matches nothing, so it stays
+        // file's owner, and a time proved unchanged since gives it this read. Unreadable: "",
+        // which matches nothing, so the copy stays.
+        if (d.empty()) d = by_bytes ? FileDigests().read(file) : FileDigests().of(file);
         return game_digests[key] = d;
     };
     // A copy cut off while it was filled: its slot was new, so what stands there is the hub's.
@@ -607,13 +612,14 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
         if (!duplicate && record_holds && !file.empty() && is_real_file(to_path(file))) {
             const std::uintmax_t file_size = fs::file_size(to_path(file), ec);
             const std::optional<std::int64_t> written = ec ? std::nullopt : provable_write_time(file);
-            const bool seen_before = written && c.game_seen && c.game_seen->first == file_size &&
+            const bool by_bytes = time_of_a_copy(name_key(c.name), written);
+            const bool seen_before = written && !by_bytes && c.game_seen && c.game_seen->first == file_size &&
                                      c.game_seen->second == *written;
             if (!ec && file_size == c.size && !seen_before) {
                 const std::string d = game_digest(c, file, file_size);
                 if (!d.empty() && iequals(d, c.sha256) && restore_detail::restore_copy_matches(path, file)) {
                     duplicate = true;
-                } else if (!d.empty() && written && provable_write_time(file) == written) {
+                } else if (!d.empty() && written && !by_bytes && provable_write_time(file) == written) {
                     c.game_seen = std::make_pair(std::uint64_t(file_size), *written);
                     changed = true;
                 }

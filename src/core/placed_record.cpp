@@ -137,16 +137,24 @@ std::vector<std::pair<std::string, Json>> placed_words_of_record(const Json& man
     return out;
 }
 
-const std::string& FileDigests::of(const std::string& file) {
-    for (const auto& [path, digest] : seen_)
-        if (path == file) return digest;
+const std::string& FileDigests::of(const std::string& file) { return of(file, true); }
+
+const std::string& FileDigests::read(const std::string& file) { return of(file, false); }
+
+const std::string& FileDigests::of(const std::string& file, bool by_time) {
+    if (by_time) {
+        for (const auto& [path, digest] : seen_)
+            if (path == file) return digest;
+    } else {
+        std::erase_if(seen_, [&](const auto& s) { return s.first == file; });
+    }
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(to_path(file), ec);
     const std::optional<std::int64_t> proved = ec ? std::nullopt : provable_write_time(file);
     const std::int64_t written = proved.value_or(0);
     DigestCache& cache = digest_cache();
     std::string d;
-    if (proved) {
+    if (proved && by_time) {
         const std::lock_guard<std::mutex> hold(cache.mutex);
         const auto it = cache.by_file.find({file, size, written});
         if (it != cache.by_file.end()) d = it->second;
@@ -163,6 +171,9 @@ const std::string& FileDigests::of(const std::string& file) {
             const std::lock_guard<std::mutex> hold(cache.mutex);
             if (cache.by_file.size() >= DIGEST_CACHE_LIMIT) cache.by_file.clear();
             cache.by_file[{file, size, written}] = d;
+        } else if (proved && !by_time) {
+            const std::lock_guard<std::mutex> hold(cache.mutex);
+            cache.by_file.erase({file, size, written});  // what it held is not these bytes
         }
     }
     seen_.emplace_back(file, std::move(d));

@@ -61,8 +61,13 @@ class FileDigests {
 public:
     // "" when unreadable: it matches no word.
     const std::string& of(const std::string& file);
+    // The same, read from the bytes now whatever this object or the process holds for the file,
+    // and kept in its place: a copy keeps its source's time, so a file put back may show the very
+    // size and time another file at that path had.
+    const std::string& read(const std::string& file);
 
 private:
+    const std::string& of(const std::string& file, bool by_time);
     std::vector<std::pair<std::string, std::string>> seen_;
 };
 

@@ -29,6 +29,10 @@ public:
         write_file(game() / "dinput8.dll", "original dinput8");
         set_build("100");
     }
+    void TearDown() override {
+        hub::set_write_time_resolution_for_testing(std::nullopt);
+        HubTest::TearDown();
+    }
     fs::path library() const { return root() / "lib"; }
     fs::path game() const { return library() / "steamapps" / "common" / "Game"; }
     std::string g() const { return game().string(); }
@@ -37,8 +41,10 @@ public:
                    "\"AppState\"\n{\n\t\"appid\"\t\t\"100\"\n\t\"installdir\"\t\t\"Game\"\n\t\"buildid\"\t\t\"" + build +
                        "\"\n}\n");
     }
-    void install(const std::string& version) {
+    // `tick_of`: a file whose write time the download shares (both written in one tick of the clock).
+    void install(const std::string& version, const fs::path& tick_of = {}) {
         write_file(root() / "pkg" / version / "dinput8.dll", version + " dinput8");
+        if (!tick_of.empty()) fs::last_write_time(root() / "pkg" / version / "dinput8.dll", fs::last_write_time(tick_of));
         hub::InstallTransaction tx(g(), KEY, INFO);
         tx.copy_file((root() / "pkg" / version / "dinput8.dll").string(), "dinput8.dll");
         tx.commit();
@@ -56,6 +62,25 @@ struct Row {
 
 const char* const FIRST = "from before the Hub's first install";
 const char* const LATER = "found changed at the install of ";
+// Longer than any test takes, in either platform's write-time ticks: no time is proved.
+constexpr std::int64_t HOUR_OF_TICKS = 3600LL * 1000 * 1000 * 1000;
+
+// A copy keeps its file's time, so a download of the update's size brings the update's time into
+// the game folder. The install follows the download within a tick, so its word has no time; by
+// the uninstall that time is proved, and the update put back shows it again.
+void update_and_download_in_one_tick(HeldListingTest& t, bool start_between) {
+    hub::set_write_time_resolution_for_testing(HOUR_OF_TICKS);
+    t.install("v1");
+    write_file(t.game() / "dinput8.dll", "EDIT ONE");
+    t.install("v2");
+    write_file(t.game() / "dinput8.dll", "UPDATE 101");
+    t.set_build("101");
+    t.install("v3", t.game() / "dinput8.dll");
+    hub::set_write_time_resolution_for_testing(1);
+    if (start_between) hub::finish_restore_point_leftovers(t.g());
+    hub::restore_game_restore_points(t.g());
+    EXPECT_EQ(read_file(t.game() / "dinput8.dll"), "UPDATE 101");
+}
 
 const Row ROWS[] = {
     {"a reinstall over the player's edit",
@@ -86,11 +111,18 @@ const Row ROWS[] = {
          hub::restore_game_restore_points(t.g());
      },
      {{"original dinput8", FIRST}, {"EDIT ONE", LATER}}},
+    {"the same, with the update and the download written in one tick",
+     [](HeldListingTest& t) { update_and_download_in_one_tick(t, false); },
+     {{"original dinput8", FIRST}, {"EDIT ONE", LATER}}},
+    {"the same in one tick, with a start of the hub before the uninstall",
+     [](HeldListingTest& t) { update_and_download_in_one_tick(t, true); },
+     {{"original dinput8", FIRST}, {"EDIT ONE", LATER}}},
 };
 
 TEST_F(HeldListingTest, ListsEachCopyWithWhatItIsInTheOrderTaken) {
     for (const Row& row : ROWS) {
         SCOPED_TRACE(row.what);
+        hub::set_write_time_resolution_for_testing(std::nullopt);
         fs::remove_all(game() / "Backup");
         write_file(game() / "dinput8.dll", "original dinput8");
         set_build("100");
