@@ -11,6 +11,7 @@
 #include "core/fs_util.h"
 #include "core/hosts.h"
 #include "core/ignored_failure.h"
+#include "core/write_guard.h"
 #include "core/zip_archive.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/uevr_components.h"
