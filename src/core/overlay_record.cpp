@@ -345,6 +345,18 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
     return manifest;
 }
 
+void copy_overlay_backup(const OverlayRecord& r, const std::string& rel, const std::string& copy) {
+    const std::string saved = safe_join_relative(r.backup_dir, rel);
+    if (saved.empty() || !is_plain_file(to_path(saved))) throw HubError("The add-on's backup of " + rel + " was not found.");
+    const std::string link = first_link_below(to_path(r.folder), to_path(copy));
+    if (!link.empty() || !first_link_below(to_path(r.backup_dir).parent_path(), to_path(saved)).empty())
+        throw HubError("The folder holds a link at " + (link.empty() ? saved : link) +
+                       ". The Hub does not write through links.");
+    if (exists_no_follow(to_path(copy))) throw HubError("Something is already at " + copy + ".");
+    kit_step("copy", copy);
+    copy_file_with_dirs(saved, copy);
+}
+
 OverlayRemoval remove_overlay(const OverlayRecord& r, const Json& manifest) {
     OverlayRemoval result;
     WorkJournal saves("overlay removal", r.game_key, {path_utf8(to_path(r.manifest).parent_path())});

@@ -69,6 +69,11 @@ struct OverlayRemoval {
 // Never raises for a single file.
 OverlayRemoval remove_overlay(const OverlayRecord& record, const Json& manifest);
 
+// The backup the record holds for `rel` copied to `copy`, a free name inside the folder, so that
+// a removal that leaves a later file at `rel` as it is loses neither. Refuses a link on the way
+// and a name that is taken. Raises HubError.
+void copy_overlay_backup(const OverlayRecord& record, const std::string& rel, const std::string& copy);
+
 // Whether the record is one a removal cut off after every file was back.
 bool is_overlay_removal_under_way(const Json& manifest);
 

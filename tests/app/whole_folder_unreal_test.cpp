@@ -612,9 +612,7 @@ const UnrealRow UNREAL_ROWS[] = {
              {"SHProto-Win64-Shipping/config.txt", "ENHANCED"}, {"SHProto-Win64-Shipping/scripts/e.lua", "E"}};
      },
      // The overlay's settings, tuned before the enhancer (which takes them into its backup).
-     .tuned_before_addon = {"config.txt"},
-     .hub_folder_fault = "the enhancer's backup of the tuned config.txt (.orvandel_sh2_enhanced_profile_backup) is no "
-                         "restore point the profile's removal puts back: Full Mod Uninstall deletes it, unlisted"},
+     .tuned_before_addon = {"config.txt"}},
     {.key = "GTASA",
      .files = {"Gameface\\Binaries\\Win64\\SanAndreas.exe", "Gameface\\Content\\Paks\\Gameface-WindowsNoEditor.pak"},
      .dirs = {"game/Gameface/Content/Paks/~mods", GTA_SETTINGS},

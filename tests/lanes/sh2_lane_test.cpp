@@ -588,6 +588,84 @@ TEST_F(Sh2LaneTest, EnhancerRemovalKilledAtEveryStepIsFinishedByTheNextStartAndR
     EXPECT_GE(steps, 8);
 }
 
+// The hub's profile with the enhancer over the config.txt the player tuned (its backup holds
+// that), and once tuned again since: every way out of the lane puts the enhancer's backup back
+// first, so the player's config stands in the profile, asked about and kept; a later one stays
+// with the earlier beside it. A kill at any step of the removal: the player's files stand
+// somewhere, named by the next start or still in the enhancer's record, and the next removal
+// keeps them in place.
+TEST_F(Sh2LaneTest, TheProfileRemovalPutsTheEnhancersBackupBackFirst) {
+    const fs::path game = make_game("SH2");
+    struct Case {
+        const char* name;
+        bool tuned_again;  // the player changed the enhancer's config.txt too
+        bool full;         // Full Mod Uninstall, else Cancel Setup's removal
+    };
+    const Case cases[] = {{"cancel", false, false}, {"full", false, true}, {"full, tuned again", true, true}};
+    const std::string enhancer = pack_enhancer(SH2_ENHANCED_PROFILE_RAR_NAME, "1.1");
+    const auto installed_world = [&](const Case& c) {
+        fs::remove_all(profile().parent_path());
+        test::ZipBuilder().file("config.txt", "BASE CONFIG").file("plugins/base.dll", "base").write(zip_at());
+        install_sh2_profile_from_file(zip_at().string());
+        test::write_file(profile() / "config.txt", "TUNED BEFORE");
+        install_sh2_enhanced_profile_from_file(enhancer);
+        std::map<std::string, std::string> theirs{{"config.txt", "TUNED BEFORE"}};
+        if (c.tuned_again) {
+            test::write_file(profile() / "config.txt", "TUNED AFTER");
+            fs::last_write_time(profile() / "config.txt",
+                                fs::last_write_time(profile() / SH2_ENHANCED_PROFILE_MARKER_FILE) + 2s);
+            theirs = {{"config.txt", "TUNED AFTER"}, {std::string("config.txt") + ".before-enhancer", "TUNED BEFORE"}};
+        }
+        return theirs;
+    };
+    const auto remove = [&](const Case& c, KeptFolderChanges& changes) {
+        return c.full ? remove_sh2_uevr_files(game.string(), {}, &changes) : remove_sh2_lane_files(game.string());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::map<std::string, std::string> theirs = installed_world(c);
+        std::vector<std::string> asked;
+        for (const auto& [rel, bytes] : theirs) asked.push_back(path_utf8(profile() / rel));
+        EXPECT_EQ(sh2_profile_files_changed(), asked) << "the question lists what the enhancer's undo gives back";
+        KeptFolderChanges changes;
+        const RemovalOutcome lists = remove(c, changes);
+        EXPECT_EQ(lists.failed, std::vector<std::string>{});
+        std::map<std::string, std::string> left;
+        for (const auto& [rel, bytes] : profile_files())
+            if (bytes != "<dir>") left[rel] = bytes;
+        EXPECT_EQ(left, theirs) << "the player's files, nothing of the hub's";
+        if (c.full) {
+            EXPECT_EQ(changes.files, asked);
+        }
+    }
+
+    // Killed at each step of the full removal, then the next start and the removal again.
+    const Case killed = cases[1];
+    installed_world(killed);
+    const int steps = test::kill_at_every_step(
+        [&] { remove_sh2_uevr_files(game.string()); },
+        [&](int) {
+            const std::vector<JournaledWorkResult> start = finish_journaled_work({path_utf8(profile().parent_path())});
+            std::string named;
+            for (const JournaledWorkResult& r : start)
+                for (const std::string& k : r.kept) named += k + "\n";
+            const bool in_the_record = read_sh2_enhanced_profile_manifest().has_value();
+            const bool standing = fs::exists(profile() / "config.txt") &&
+                                  test::read_file(profile() / "config.txt") == "TUNED BEFORE";
+            EXPECT_TRUE(in_the_record || standing) << "the tuned config is nowhere";
+            if (!in_the_record && fs::exists(profile() / PROFILE_HUB_MARKER)) {
+                EXPECT_NE(named.find(path_utf8(profile() / "config.txt")), std::string::npos)
+                    << "the next start did not name the tuned config\n" << named;
+            }
+            KeptFolderChanges changes;
+            const RemovalOutcome again = remove_sh2_uevr_files(game.string(), {}, &changes);
+            EXPECT_EQ(again.failed, std::vector<std::string>{});
+            EXPECT_EQ(test::read_file(profile() / "config.txt"), "TUNED BEFORE");
+            installed_world(killed);
+        });
+    EXPECT_GE(steps, 8);
+}
+
 // The folders below `dir` with nothing inside, relative.
 std::set<std::string> empty_folders(const fs::path& dir) {
     std::set<std::string> out;

@@ -1,8 +1,11 @@
 #include "lanes/unreal/sh2_enhancer.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/addresses.h"
+#include "core/digest.h"
+#include "core/hub_owned_folder.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -15,6 +18,7 @@
 #include "core/overlay_record.h"
 #include "core/private_temp_dir.h"
 #include "core/write_guard.h"
+#include "lanes/uevr/profile_marker.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/rar_extract.h"
 #include "lanes/unreal/sh2_profile.h"
@@ -197,6 +201,100 @@ Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay(const UncheckedF
     result.used_base_profile_restore = true;
     result.profile = base.asset_name;
     return result;
+}
+
+namespace {
+
+constexpr const char* BEFORE_ENHANCER_SUFFIX = ".before-enhancer";
+
+// What the undo before the profile's removal does: the record's entries it undoes (the
+// player's later files left out), the player's files it gives back, and the backups of theirs
+// copied beside a later file of theirs at the same name.
+struct UndoPlan {
+    Json manifest;
+    std::vector<std::string> gives_back;
+    std::vector<std::pair<std::string, std::string>> beside;  // rel, the copy's path
+};
+
+// Whether the backup is the base profile's own version of `rel` (the profile marker's record;
+// without one, written no later than the marker).
+bool base_profiles_version(const HubOwnedFolder& folder, const std::optional<std::map<std::string, HubFolderFile>>& record,
+                           const std::string& rel, const std::string& saved) {
+    if (!record) return file_written_no_later_than(to_path(saved), joined_path(to_path(folder.path), folder.marker_name));
+    const auto it = std::find_if(record->begin(), record->end(), [&](const auto& e) { return iequals(e.first, rel); });
+    return it != record->end() && it->second.sha256 == sha256_file(saved);
+}
+
+std::optional<UndoPlan> plan_undo() {
+    const std::string root = get_sh2_profile_root();
+    if (root.empty()) return std::nullopt;
+    const std::optional<Json> manifest = read_overlay_record(overlay_record());
+    if (!manifest) return std::nullopt;
+    UndoPlan plan{*manifest, {}, {}};
+    if (is_overlay_removal_under_way(*manifest)) return plan;  // every file is back already
+    HubOwnedFolder folder = profile_hub_folder(root);
+    folder.layers = {sh2_enhancer_layer_word()};
+    std::set<std::string> theirs_now;
+    for (const std::string& rel : hub_folder_changed_files(folder)) theirs_now.insert(ascii_lower(rel));
+    const auto record = hub_owned_folder_contents(folder);
+    Json entries = Json::array();
+    for (const Json& entry : (*manifest)[OVERLAY_FILES_KEY]) {
+        const std::string rel = entry.is_object() && entry.contains("path") && entry["path"].is_string()
+                                    ? entry["path"].get<std::string>() : std::string();
+        const bool overwritten = entry.is_object() && entry.value("action", std::string()) == "overwritten";
+        const std::string target = rel.empty() ? std::string() : safe_join_relative(root, rel);
+        const std::string saved = rel.empty() ? std::string() : safe_join_relative(get_sh2_enhanced_profile_backup_root(), rel);
+        const bool backup_theirs = overwritten && !saved.empty() && is_real_file(to_path(saved)) &&
+                                   !base_profiles_version(folder, record, rel, saved);
+        if (target.empty() || !theirs_now.count(ascii_lower(rel))) {
+            entries.push_back(entry);
+            if (backup_theirs) plan.gives_back.push_back(path_utf8(normal_form(to_path(target))));
+            continue;
+        }
+        // The player changed the enhancer's file since: theirs stays, their earlier one goes beside it.
+        if (backup_theirs) {
+            const std::string copy = free_name_beside(target, BEFORE_ENHANCER_SUFFIX);
+            plan.beside.emplace_back(rel, copy);
+            plan.gives_back.push_back(path_utf8(normal_form(to_path(copy))));
+        }
+    }
+    plan.manifest[OVERLAY_FILES_KEY] = entries;
+    return plan;
+}
+
+}  // namespace
+
+bool undo_sh2_enhancer_before_profile_removal(WorkJournal& journal, std::vector<std::string>& failed) {
+    const std::string root = get_sh2_profile_root();
+    try {
+        const std::optional<UndoPlan> plan = plan_undo();
+        if (!plan) return true;
+        std::vector<std::pair<std::string, std::string>> named;
+        const std::string why = "a file of yours from the Hub's folder " + normalize_path(root) + ", kept";
+        for (const std::string& path : plan->gives_back) named.emplace_back(path, why);
+        journal.note_named(named);
+        for (const auto& [rel, copy] : plan->beside) copy_overlay_backup(overlay_record(), rel, copy);
+        const OverlayRemoval removal = remove_overlay(overlay_record(), plan->manifest);
+        for (const std::string& rel : removal.failed)
+            failed.push_back(safe_join_relative(root, rel).empty() ? rel : safe_join_relative(root, rel));
+        if (!removal.failed.empty())
+            failed.push_back(normalize_path(root) +
+                             " (the Immersion Enhancer's backup could not be put back whole, so the profile folder was "
+                             "left as it is)");
+        return removal.failed.empty();
+    } catch (const std::exception& e) {
+        failed.push_back(normalize_path(root) + " (" + user_failure_text(e) + ")");
+        return false;
+    }
+}
+
+std::vector<std::string> sh2_enhancer_undo_gives_back() {
+    try {
+        if (const std::optional<UndoPlan> plan = plan_undo()) return plan->gives_back;
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return {};
 }
 
 FolderLayerWord sh2_enhancer_layer_word() {

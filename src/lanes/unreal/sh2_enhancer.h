@@ -12,6 +12,7 @@
 #include "core/owned_folder_changes.h"
 #include "core/validation_result.h"
 #include "core/verified_download.h"
+#include "core/work_journal.h"
 
 namespace hub {
 
@@ -59,6 +60,19 @@ struct Sh2EnhancerRemovalResult {
 // profile, and with neither there is nothing to remove. Raises HubError when the base
 // reinstall fails.
 Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay(const UncheckedFileConsent& confirm_unchecked = nullptr);
+
+// Before the hub's profile folder is removed: the overlay undone as its own uninstall would, so
+// the profile's files from before it (the config.txt the player tuned) are back in the folder,
+// files of the player's that the removal keeps. A file the player changed since the enhancer
+// stays as it is, and a file of theirs its backup holds for that name is copied beside it
+// ("<name>.before-enhancer"). The player's files the undo gives back are named in `journal`
+// (the removal's, kept open until the folder went) before the first change, so the next start
+// names them after a kill. Answers false, each file named in `failed`, when one could not be put
+// back: the profile folder is then to stay as it is. Without a record (an earlier version's
+// overlay) nothing is done. Never raises.
+bool undo_sh2_enhancer_before_profile_removal(WorkJournal& journal, std::vector<std::string>& failed);
+// The player's files that undo gives back (full paths), for the full uninstall's question. Never raises.
+std::vector<std::string> sh2_enhancer_undo_gives_back();
 
 // The overlay's word on the profile folder's files, for telling the player's changes from the
 // hub's at the full uninstall: the names it copied, its marker (written last) and its records.

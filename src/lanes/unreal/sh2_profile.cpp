@@ -1,5 +1,7 @@
 #include "lanes/unreal/sh2_profile.h"
 
+#include <algorithm>
+#include <optional>
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -349,6 +351,14 @@ void remove_lane_files(RemovalOutcome& lists, const std::string& root, const std
     remove_morlith_uevr_afw_if_hub_owned(root, lists);
     const std::string profile = get_sh2_profile_root();
     const HubOwnedFolder folder = profile_hub_folder(profile);
+    // The enhancer's restore point inside the profile comes back first, so the player's files it
+    // held are theirs in the folder; its journal names them until the folder went.
+    std::optional<WorkJournal> journal;
+    if (is_profile_folder_hub_owned(profile)) {
+        journal.emplace("remove the SH2 profile", "SH2",
+                        std::vector<std::string>{path_utf8(to_path(normalize_path(profile)).parent_path())});
+        if (!undo_sh2_enhancer_before_profile_removal(*journal, lists.failed)) return;
+    }
     KeptFolderChanges changes;
     const bool removed = remove_profile_keeping_changes(profile, "SH2", {sh2_enhancer_layer_word()},
                                                         lists.removed, lists.failed, changes,
@@ -381,7 +391,13 @@ RemovalOutcome remove_sh2_lane_files(const std::string& game_root, const Unrecor
 }
 
 std::vector<std::string> sh2_profile_files_changed() {
-    return profile_files_changed_since_install(get_sh2_profile_root(), {sh2_enhancer_layer_word()});
+    std::vector<std::string> out = profile_files_changed_since_install(get_sh2_profile_root(), {sh2_enhancer_layer_word()});
+    // What the enhancer's undo before the removal gives back is kept with them.
+    for (const std::string& path : sh2_enhancer_undo_gives_back())
+        if (std::none_of(out.begin(), out.end(), [&](const std::string& p) { return same_path(p, path); }))
+            out.push_back(path);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 RemovalOutcome remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent,
