@@ -247,6 +247,38 @@ TEST_F(ManualUevrTest, AFolderAnEarlierBuildMarkedWithoutARecordComesBackWhole) 
     }
 }
 
+// The removal keeps the player's files in place without the marker: the next install takes that
+// folder over kept whole, and the next removal gives it back as the first one left it.
+TEST_F(ManualUevrTest, AFolderTheHubsRemovalLeftIsKeptWholeByTheNextInstall) {
+    const fs::path game = make_game("HL");
+    const UevrBuildFolder folder = optional_manual_uevr_build_folder("HL", game.string());
+    ASSERT_EQ(install("HL", game, uevr_zip(wrapped_build("1"))), "");
+    write_file(game / "UEVR" / "plugins" / "mine.dll", "MY PLUGIN");
+    RemovalOutcome first;
+    remove_optional_manual_uevr_if_hub_owned("HL", game.string(), first);
+    EXPECT_EQ(first.failed, std::vector<std::string>{});
+    const auto left = hub::test::snapshot_tree(game / "UEVR");
+    ASSERT_EQ(left.at("plugins/mine.dll"), "MY PLUGIN");
+    ASSERT_TRUE(uevr_build_left_by_removal(folder));
+
+    ASSERT_EQ(install("HL", game, uevr_zip(wrapped_build("2"))), "");
+    EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "injector 2");
+    const std::string kept = kept_folder_copy(optional_manual_uevr_hub_folder("HL", game.string()));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(hub::test::snapshot_tree(kept), left);
+    RemovalOutcome second;
+    remove_optional_manual_uevr_if_hub_owned("HL", game.string(), second);
+    EXPECT_EQ(second.failed, std::vector<std::string>{});
+    EXPECT_EQ(second.put_back, std::vector<std::string>{folder.path});
+    EXPECT_EQ(hub::test::snapshot_tree(game / "UEVR"), left);
+
+    // A folder of that name the hub's removal did not leave is still refused.
+    fs::remove_all(game / "UEVR");
+    write_file(game / "UEVR" / "theirs.txt", "SOMEONE ELSE'S");
+    EXPECT_NE(install("HL", game, uevr_zip(wrapped_build("3"))), "");
+    EXPECT_EQ(hub::test::snapshot_tree(game / "UEVR"), (std::map<std::string, std::string>{{"theirs.txt", "SOMEONE ELSE'S"}}));
+}
+
 TEST_F(ManualUevrTest, InstallRefusals) {
     const fs::path zip = uevr_zip(wrapped_build("1"));
     const fs::path aliens = make_game("ALIENSFE");

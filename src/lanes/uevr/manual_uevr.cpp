@@ -177,8 +177,11 @@ ManualUevrInstallResult install_optional_manual_uevr_nightly_from_file(const std
         manual_uevr_foreign_folder_text(label),
         "UEVR Nightly extracted, but the expected UEVRInjector.exe and UEVRBackend.dll files were not found."};
     ManualUevrInstallResult result;
-    // A folder an earlier build marked without a record of its files is kept whole first.
-    keep_folder_without_record(optional_manual_uevr_hub_folder(game_key, game_root));
+    // A folder an earlier build marked without a record of its files is kept whole first; what
+    // the hub's own removal left there is the player's, kept whole as an adoption keeps it.
+    const HubOwnedFolder owned = optional_manual_uevr_hub_folder(game_key, game_root);
+    if (uevr_build_left_by_removal(folder)) adopt_folder_keeping_copy(owned);
+    else keep_folder_without_record(owned);
     result.injector_sha256 = install_uevr_build(folder, source, texts, &result.swap);
     result.asset_name = path_utf8(to_path(source).filename());
     result.uevr_root = folder.path;

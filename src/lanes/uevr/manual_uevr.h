@@ -71,7 +71,9 @@ std::vector<std::string> manual_uevr_kept_log_lines(const ManualUevrInstallResul
 std::string manual_uevr_kept_note(const ManualUevrInstallResult& result);
 
 // Checks the game, root and zip, then builds the folder beside the old one and swaps it
-// in (uevr_build_folder.h): a failure keeps the working build. Raises HubError.
+// in (uevr_build_folder.h): a failure keeps the working build. A folder the hub's own removal
+// left with the player's files (uevr_build_left_by_removal) is taken over as an adoption takes it,
+// kept whole in MANUAL_UEVR_KEPT_COMPONENT, which the removal gives back. Raises HubError.
 ManualUevrInstallResult install_optional_manual_uevr_nightly_from_file(const std::string& game_key,
                                                                        const std::string& game_root,
                                                                        const std::string& source_path,
