@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/detection.h"
+#include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/interrupted_work.h"
 #include "core/json_file.h"
@@ -159,6 +160,34 @@ TEST_F(ReFluffyRemovalTest, AFluffyWithNothingOfThePlayersGoesWhole) {
     EXPECT_EQ(r.failed, std::vector<std::string>{});
     EXPECT_EQ(r.kept.size(), 0u);
     EXPECT_FALSE(fs::exists(fluffy()));
+}
+
+// The removal leaves the player's mod in the folder without the marker: the next "Install
+// Fluffy" takes that folder over kept whole instead of refusing it, and the next Full Mod
+// Uninstall gives it back as the first one left it. A folder it did not leave is still refused.
+TEST_F(ReFluffyRemovalTest, AFolderTheHubsRemovalLeftIsKeptWholeByTheNextInstall) {
+    installed(root() / "RE4", {PLAYERS_FILES[0]});
+    EXPECT_EQ(run(WayOut::KeepListedFiles).failed, std::vector<std::string>{});
+    const auto left = test::snapshot_tree(fluffy());
+    ASSERT_EQ(left.at(PLAYERS_FILES[0].rel), PLAYERS_FILES[0].bytes);
+    ASSERT_TRUE(re4_fluffy_left_by_removal(root_str()));
+
+    const std::string zip = path_utf8(root() / "zips" / "Fluffy Mod Manager 3.zip");
+    install_re4_fluffy(root_str(), zip);
+    EXPECT_EQ(test::read_file(fluffy() / "ModManager.exe"), "EXE");
+    const std::string kept = kept_folder_copy(re4_fluffy_folder(root_str()));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(test::snapshot_tree(kept), left);
+    const RemovalOutcome second = run(WayOut::KeepListedFiles);
+    EXPECT_EQ(second.failed, std::vector<std::string>{});
+    EXPECT_TRUE(names(second, fluffy())) << testing::PrintToString(second.put_back);
+    EXPECT_EQ(test::snapshot_tree(fluffy()), left);
+
+    fs::remove_all(fluffy());
+    test::write_file(fluffy() / "theirs.txt", "SOMEONE ELSE'S");
+    EXPECT_FALSE(re4_fluffy_left_by_removal(root_str()));
+    EXPECT_THROW(install_re4_fluffy(root_str(), zip), HubError);
+    EXPECT_EQ(test::read_file(fluffy() / "theirs.txt"), "SOMEONE ELSE'S");
 }
 
 // A kill at every step of Remove All, then the next start and Full Mod Uninstall again: every

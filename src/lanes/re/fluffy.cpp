@@ -7,11 +7,13 @@
 #include <set>
 #include <system_error>
 
+#include "core/adopted_folder.h"
 #include "core/app_paths.h"
 #include "core/digest.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/hub_data_file.h"
 #include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
 #include "core/install_transaction.h"
@@ -313,7 +315,48 @@ HubOwnedFolder re4_fluffy_folder(const std::string& game_root) {
                           "Fluffy Mod Manager installed by ORVANDEL'S VR HUB\n"};
     folder.record_contents = true;  // the next install tells the user's mods and settings from the manager's files
     folder.game_key = "RE4";
+    folder.keep_unmarked_as = RE4_FLUFFY_KEPT_COMPONENT;
     return folder;
+}
+
+namespace {
+
+std::string fluffy_removal_note_path(const std::string& folder) {
+    const std::string key = ascii_lower(folder);
+    return path_utf8(to_path(app_data_dir()) / RE4_FLUFFY_REMOVAL_NOTES_DIR / (sha256_hex(key.data(), key.size()) + ".json"));
+}
+
+}  // namespace
+
+void note_re4_fluffy_removal(const std::string& game_root, bool kept_in_place) {
+    try {
+        const std::string folder = get_re4_fluffy_dir(normalize_path(game_root));
+        const std::string at = fluffy_removal_note_path(folder);
+        if (!kept_in_place && !path_exists(to_path(at))) return;
+        Json note = Json::object();
+        note["folder"] = folder;
+        note["kept_by_removal"] = kept_in_place;
+        save_hub_data_json(fluffy_removal_note_path(folder), note);
+    } catch (...) {
+        // Without the note the next install refuses the folder, naming it: nothing is lost.
+        note_ignored_failure();
+    }
+}
+
+bool re4_fluffy_left_by_removal(const std::string& game_root) {
+    try {
+        if (game_root.empty()) return false;
+        const HubOwnedFolder folder = re4_fluffy_folder(normalize_path(game_root));
+        if (!is_real_folder(to_path(folder.path)) || is_hub_owned_folder(folder)) return false;
+        const std::optional<Json> note = read_json_file(fluffy_removal_note_path(folder.path));
+        if (!note || !note->is_object()) return false;
+        const Json where = json_field(*note, "folder");
+        const Json kept = json_field(*note, "kept_by_removal");
+        return where.is_string() && same_path(where.get<std::string>(), folder.path) && kept.is_boolean() &&
+               kept.get<bool>();
+    } catch (...) {
+        return false;
+    }
 }
 
 namespace {
@@ -442,6 +485,8 @@ FluffyInstallResult install_re4_fluffy(const std::string& game_root_in, const st
 
     // The manager's folder is built beside the old one and swapped in, so a failed install keeps the old copy.
     const HubOwnedFolder folder = re4_fluffy_folder(game_root);
+    // What the hub's own removal left there is the player's: kept whole, as an adoption keeps it.
+    if (re4_fluffy_left_by_removal(game_root)) adopt_folder_keeping_copy(folder);
     const FolderSwapResult kept = swap_in_hub_owned_folder(
         folder,
         [&](const std::string& staging) {

@@ -68,8 +68,18 @@ inline constexpr const char* RE4_FLUFFY_REINSTALL_HEADING = "Install Fluffy Agai
 // How the question and the install's result name the folder.
 inline constexpr const char* RE4_FLUFFY_FOLDER_WORDS = "the Fluffy folder";
 
-// The hub's "Fluffy" folder: the manager's files recorded in its marker.
+// The hub's "Fluffy" folder: the manager's files recorded in its marker. A folder taken over
+// as an adoption takes it is kept whole in RE4_FLUFFY_KEPT_COMPONENT, given back by the removal.
+inline constexpr const char* RE4_FLUFFY_KEPT_COMPONENT = "Fluffy-Before-Hub";
+// The hub data folder's folder of the removal's notes, one per Fluffy folder.
+inline constexpr const char* RE4_FLUFFY_REMOVAL_NOTES_DIR = "Fluffy Removal Notes";
 HubOwnedFolder re4_fluffy_folder(const std::string& game_root);
+// The note a removal of the hub's Fluffy leaves in the hub data folder: `kept_in_place` where the
+// folder now holds only the player's files (without the marker), else it says no more. Never raises.
+void note_re4_fluffy_removal(const std::string& game_root, bool kept_in_place);
+// A "Fluffy" folder without the marker that the hub's own removal left with the player's files,
+// as its note says. Never raises.
+bool re4_fluffy_left_by_removal(const std::string& game_root);
 // The same as its removal judges it (remove_hub_owned_folder): the manager's
 // files by its marker's record, and as the hub's too the VR mod's staged zip and the manager's
 // unpack of it wherever they still hold what the staging's record says it put there. Reads
@@ -85,7 +95,8 @@ inline constexpr const char* RE4_FLUFFY_REMOVAL_WORDS = "the Fluffy Mod Manager 
 
 // Unpacks the manager's zip and swaps its folder in as "Fluffy"; what the user put into the
 // hub's earlier copy (mods under "Games/<game>/Mods", the manager's settings) stays. Blocking:
-// run it on a worker.
+// run it on a worker. A folder the hub's own removal left (re4_fluffy_left_by_removal) is taken
+// over kept whole (adopt_folder_keeping_copy) rather than refused.
 FluffyInstallResult install_re4_fluffy(const std::string& game_root, const std::string& fluffy_zip_path);
 
 // Whether a process of that image name runs, from the system's task list (5 s at most).

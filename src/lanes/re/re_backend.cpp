@@ -4,9 +4,11 @@
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/hub_data_file.h"
 #include "core/unrecorded_removal.h"
 #include "core/registry.h"
 #include "lanes/lane_signature.h"
+#include "lanes/re/fluffy.h"
 #include "lanes/re/re_probes.h"
 #include "lanes/re/re_readiness.h"
 #include "lanes/re/re_removal.h"
@@ -87,6 +89,7 @@ RemovalOutcome ReBackend::remove_hub_files(const std::string& game_key, const st
 void register_re_backends() {
     const auto backend = std::make_shared<ReBackend>();
     for (const char* key : RE_ENGINE_GAME_KEYS) register_lane_backend(key, backend);
+    register_hub_records_folder(RE4_FLUFFY_REMOVAL_NOTES_DIR);
 }
 
 }  // namespace hub

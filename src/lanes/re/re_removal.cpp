@@ -141,7 +141,14 @@ RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::strin
             // manager's settings in it stay, named; the hub's staged VR mod goes with its files.
             const HubOwnedFolder fluffy = re4_hub_fluffy_folder(game_root);
             if (is_hub_owned_folder(fluffy)) {
-                lists.append(remove_hub_owned_folder(fluffy));
+                const HubFolderRemoval r = remove_hub_owned_folder(fluffy);
+                lists.append(r);
+                if (r.went) {
+                    // The next install keeps a folder left with the player's files rather than refuse it.
+                    note_re4_fluffy_removal(game_root, r.kept_in_place);
+                    if (!exists_no_follow(to_path(fluffy.path)))
+                        give_back_kept_folder(fluffy, lists.put_back, lists.failed, lists.held);
+                }
                 continue;
             }
         }
