@@ -247,7 +247,8 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
         refuse_files_in_use(owned_folder_files(dir), "Nothing was removed.");
 
         // An add-on's restore points inside come back first, as its own uninstall would.
-        RelNames given_back;  // the player's files a restore put back
+        RelNames given_back;       // the player's files a restore put back
+        RelNames kept_by_restore;  // the player's files a restore kept as they are
         if (const std::vector<std::string> points = active_points_inside(dir); !points.empty()) {
             const RelNames players_before = players_files_points_give_back(folder, dir);
             std::vector<std::string> originals;
@@ -261,12 +262,19 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
             journal.note_restore_points(path);
             changed_anything = true;
             GameRestoreResult restored = restore_game_restore_points(path);
+            // What a restore kept as the player's (changed since the add-on put it there) is theirs
+            // like any other: it stays, named. Its earlier copy stays under Backup with the held stores.
+            for (const KeptFile& k : restored.kept)
+                if (const std::string rel = rel_below(k.path, dir); !rel.empty() && is_real_file(joined_path(dir, rel)))
+                    kept_by_restore.add(rel);
             for (KeptFile& k : restored.kept) r.kept.push_back(std::move(k));
             for (HeldFile& h : restored.held) r.held.push_back(std::move(h));
             for (std::string& f : restored.failed) r.failed.push_back(std::move(f));
             for (const std::string& p : witness.put_back(originals))
                 if (const std::string rel = rel_below(p, dir); players_before.has(rel)) given_back.add(rel);
-            if (!restored.all_restored || !restored.failed.empty()) {
+            // Only a file that could not be put back or deleted leaves the folder as it is: a kept
+            // file or a held copy (all_restored false, Backup staying) is no failure.
+            if (!restored.failed.empty()) {
                 r.failed.push_back(path + " (the restore points inside it could not all be put back, so the Hub "
                                           "left the folder as it is and lost nothing of yours in it)");
                 return r;
@@ -277,6 +285,7 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
         // held stores), the copies a lane's result names inside.
         RelNames stays(hub_folder_changed_files(folder));
         for (const std::string& rel : given_back) stays.add(rel);
+        for (const std::string& rel : kept_by_restore) stays.add(rel);
         RelNames named_copies;
         if (names_inside) {
             for (const KeptFile& k : names_inside->kept)
