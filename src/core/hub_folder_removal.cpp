@@ -126,9 +126,12 @@ RelNames players_files_points_give_back(const HubOwnedFolder& folder, const fs::
     for (const std::string& key : active_points_inside(dir)) {
         const std::string latest = get_restore_latest_dir(path_utf8(dir), key);
         for (const std::string& rel_in : restore_point_originals(path_utf8(dir), key)) {
-            const std::string rel = to_path(rel_in).generic_string();
-            const fs::path copy = joined_path(to_path(latest), rel);
-            if (!is_real_file(copy)) continue;
+            // A record may name its files with Windows separators (an add-on's "scripts\x.lua").
+            std::string rel = rel_in;
+            std::replace(rel.begin(), rel.end(), '\\', '/');
+            const std::string at = safe_join_relative(latest, rel);
+            if (at.empty() || !is_real_file(to_path(at))) continue;
+            const fs::path copy = to_path(at);
             std::error_code ec;
             const std::uintmax_t size = fs::file_size(copy, ec);
             std::string sha;

@@ -665,9 +665,7 @@ const UnrealRow UNREAL_ROWS[] = {
              ASSERT_NO_FATAL_FAILURE(t.press("di2_dlss_addon"));
          ASSERT_EQ(t.text("di2_dlss_addon").rfind("Uninstall", 0), 0u) << t.answers.said();
      },
-     .tuned_before_addon = {"scripts/show_kicks.lua"},
-     .hub_folder_fault = "the scripts' restore point gives back the player's scripts/show_kicks.lua and the removal "
-                         "keeps it, but the Full Mod Uninstall question does not count or list it"},
+     .tuned_before_addon = {"scripts/show_kicks.lua"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, UnrealWholeFolder, ::testing::ValuesIn(UNREAL_ROWS),
