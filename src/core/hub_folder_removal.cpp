@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "core/app_paths.h"
@@ -46,13 +47,34 @@ std::string rel_below(const std::string& path, const fs::path& dir) {
 
 std::string at_rel(const fs::path& dir, const std::string& rel) { return path_utf8(normal_form(joined_path(dir, rel))); }
 
-void add_rel(std::vector<std::string>& to, const std::string& rel) {
-    if (!rel.empty() && std::none_of(to.begin(), to.end(), [&](const std::string& r) { return iequals(r, rel); }))
-        to.push_back(rel);
-}
+// Names relative to the folder, each once, in the order they came. Looked up by one key each (ASCII
+// case folded, as the folder's file system compares them on Windows), so a folder with thousands
+// of the player's files costs a look-up per file, not a scan of every name before it.
+class RelNames {
+public:
+    RelNames() = default;
+    explicit RelNames(const std::vector<std::string>& rels) {
+        for (const std::string& rel : rels) add(rel);
+    }
+    void add(const std::string& rel) {
+        if (!rel.empty() && keys_.insert(ascii_lower(rel)).second) names_.push_back(rel);
+    }
+    bool has(const std::string& rel) const { return keys_.count(ascii_lower(rel)) != 0; }
+    bool empty() const { return names_.empty(); }
+    const std::vector<std::string>& names() const { return names_; }
+    std::vector<std::string>::const_iterator begin() const { return names_.begin(); }
+    std::vector<std::string>::const_iterator end() const { return names_.end(); }
 
-bool has_rel(const std::vector<std::string>& in, const std::string& rel) {
-    return std::any_of(in.begin(), in.end(), [&](const std::string& r) { return iequals(r, rel); });
+private:
+    std::vector<std::string> names_;
+    std::unordered_set<std::string> keys_;
+};
+
+// A full path's key: two paths are same_path exactly when their keys are equal.
+std::string path_key(const std::string& path) {
+    std::string n = normalize_path(path);
+    while (n.size() > 1 && (n.back() == '/' || n.back() == '\\')) n.pop_back();
+    return ascii_lower(n);
 }
 
 // The components of the active restore points inside the folder.
@@ -97,16 +119,19 @@ std::vector<FolderHeldCopy> held_copies_inside(const fs::path& dir) {
 
 // The files the restore points inside give back that are not a version the marker records
 // (the player's from before the add-on), relative to the folder.
-std::vector<std::string> players_files_points_give_back(const HubOwnedFolder& folder, const fs::path& dir) {
-    std::vector<std::string> out;
+RelNames players_files_points_give_back(const HubOwnedFolder& folder, const fs::path& dir) {
+    RelNames out;
     const auto record = hub_owned_folder_contents(folder);
     const auto earlier = recorded_earlier_versions(folder);
     for (const std::string& key : active_points_inside(dir)) {
         const std::string latest = get_restore_latest_dir(path_utf8(dir), key);
         for (const std::string& rel_in : restore_point_originals(path_utf8(dir), key)) {
-            const std::string rel = to_path(rel_in).generic_string();
-            const fs::path copy = joined_path(to_path(latest), rel);
-            if (!is_real_file(copy)) continue;
+            // A record may name its files with Windows separators (an add-on's "scripts\x.lua").
+            std::string rel = rel_in;
+            std::replace(rel.begin(), rel.end(), '\\', '/');
+            const std::string at = safe_join_relative(latest, rel);
+            if (at.empty() || !is_real_file(to_path(at))) continue;
+            const fs::path copy = to_path(at);
             std::error_code ec;
             const std::uintmax_t size = fs::file_size(copy, ec);
             std::string sha;
@@ -120,7 +145,7 @@ std::vector<std::string> players_files_points_give_back(const HubOwnedFolder& fo
                 for (const auto& [name, file] : *record)
                     hubs = hubs || (iequals(name, rel) && !ec && file.size == size && file.sha256 == sha);
             for (const auto& [name, s] : earlier) hubs = hubs || (iequals(name, rel) && s == sha);
-            if (!hubs) add_rel(out, rel);
+            if (!hubs) out.add(rel);
         }
     }
     return out;
@@ -175,8 +200,8 @@ std::vector<std::string> files_a_removal_keeps(const HubOwnedFolder& folder) {
     try {
         if (!is_hub_owned_folder(folder)) return out;
         const fs::path dir = to_path(normalize_path(folder.path));
-        std::vector<std::string> rels = hub_folder_changed_files(folder);
-        for (const std::string& rel : players_files_points_give_back(folder, dir)) add_rel(rels, rel);
+        RelNames rels(hub_folder_changed_files(folder));
+        for (const std::string& rel : players_files_points_give_back(folder, dir)) rels.add(rel);
         for (const std::string& rel : rels) out.push_back(at_rel(dir, rel));
         std::sort(out.begin(), out.end());
     } catch (...) {
@@ -225,9 +250,10 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
         refuse_files_in_use(owned_folder_files(dir), "Nothing was removed.");
 
         // An add-on's restore points inside come back first, as its own uninstall would.
-        std::vector<std::string> given_back;  // relative: the player's files a restore put back
+        RelNames given_back;       // the player's files a restore put back
+        RelNames kept_by_restore;  // the player's files a restore kept as they are
         if (const std::vector<std::string> points = active_points_inside(dir); !points.empty()) {
-            const std::vector<std::string> players_before = players_files_points_give_back(folder, dir);
+            const RelNames players_before = players_files_points_give_back(folder, dir);
             std::vector<std::string> originals;
             for (const std::string& key : points)
                 for (const std::string& rel : restore_point_originals(path, key)) originals.push_back(rel);
@@ -239,12 +265,19 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
             journal.note_restore_points(path);
             changed_anything = true;
             GameRestoreResult restored = restore_game_restore_points(path);
+            // What a restore kept as the player's (changed since the add-on put it there) is theirs
+            // like any other: it stays, named. Its earlier copy stays under Backup with the held stores.
+            for (const KeptFile& k : restored.kept)
+                if (const std::string rel = rel_below(k.path, dir); !rel.empty() && is_real_file(joined_path(dir, rel)))
+                    kept_by_restore.add(rel);
             for (KeptFile& k : restored.kept) r.kept.push_back(std::move(k));
             for (HeldFile& h : restored.held) r.held.push_back(std::move(h));
             for (std::string& f : restored.failed) r.failed.push_back(std::move(f));
             for (const std::string& p : witness.put_back(originals))
-                if (const std::string rel = rel_below(p, dir); has_rel(players_before, rel)) add_rel(given_back, rel);
-            if (!restored.all_restored || !restored.failed.empty()) {
+                if (const std::string rel = rel_below(p, dir); players_before.has(rel)) given_back.add(rel);
+            // Only a file that could not be put back or deleted leaves the folder as it is: a kept
+            // file or a held copy (all_restored false, Backup staying) is no failure.
+            if (!restored.failed.empty()) {
                 r.failed.push_back(path + " (the restore points inside it could not all be put back, so the Hub "
                                           "left the folder as it is and lost nothing of yours in it)");
                 return r;
@@ -253,29 +286,35 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
 
         // What stays: the player's files, everything under the hub's restore point folder (the
         // held stores), the copies a lane's result names inside.
-        std::vector<std::string> stays = hub_folder_changed_files(folder);
-        for (const std::string& rel : given_back) add_rel(stays, rel);
-        std::vector<std::string> named_copies;
+        RelNames stays(hub_folder_changed_files(folder));
+        for (const std::string& rel : given_back) stays.add(rel);
+        for (const std::string& rel : kept_by_restore) stays.add(rel);
+        RelNames named_copies;
         if (names_inside) {
             for (const KeptFile& k : names_inside->kept)
                 if (const std::string rel = rel_below(k.copy, dir); !rel.empty() && is_real_file(joined_path(dir, rel)))
-                    add_rel(named_copies, rel);
+                    named_copies.add(rel);
             for (const HeldFile& h : names_inside->held)
                 if (const std::string rel = rel_below(h.copy, dir); !rel.empty() && is_real_file(joined_path(dir, rel)))
-                    add_rel(named_copies, rel);
+                    named_copies.add(rel);
         }
         const std::vector<FolderHeldCopy> held_inside = held_copies_inside(dir);
-        std::vector<std::string> hubs_files, store;  // `store`: what stays under Backup/Dunmere-Hub
+        std::vector<std::string> hubs_files;
+        RelNames store;  // what stays under Backup/Dunmere-Hub
         for (const fs::path& entry : tree_entries_no_follow(dir)) {
             if (is_real_folder(entry)) continue;
             const std::string rel = relative_to(entry, dir).generic_string();
-            if (inside_rel(rel, points_rel()) || has_rel(named_copies, rel))
-                add_rel(store, rel);
-            else if (!has_rel(stays, rel))
+            if (inside_rel(rel, points_rel()) || named_copies.has(rel))
+                store.add(rel);
+            else if (!stays.has(rel))
                 hubs_files.push_back(rel);
         }
-        std::vector<std::string> moving = stays;  // every path of the player's or the hub's store that stays
-        for (const std::string& rel : store) add_rel(moving, rel);
+        std::vector<std::string> moving;  // every path of the player's or the hub's store that stays
+        {
+            RelNames all = stays;
+            for (const std::string& rel : store) all.add(rel);
+            moving = all.names();
+        }
         std::erase_if(moving, [&](const std::string& rel) { return !exists_no_follow(joined_path(dir, rel)); });
 
         if (moving.empty()) {
@@ -291,7 +330,7 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
         const fs::path holder = r.kept_in_place ? dir : to_path(free_name_beside(path, KEPT_CHANGES_SUFFIX));
         std::vector<std::pair<std::string, std::string>> named;
         for (const std::string& rel : moving) {
-            const std::string why = has_rel(stays, rel) ? "a file of yours from the Hub's folder " + path + ", kept"
+            const std::string why = stays.has(rel) ? "a file of yours from the Hub's folder " + path + ", kept"
                                                         : "a copy the Hub holds for you, kept";
             named.emplace_back(at_rel(holder, rel), why);
             if (!r.kept_in_place) named.emplace_back(at_rel(dir, rel), why);
@@ -303,12 +342,17 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
             for (const std::string& rel : hubs_files) going.push_back(at_rel(dir, rel));
             journal.note_removing(going);
             // The folders that hold nothing of what stays go once empty, deepest first, also at the next start.
+            std::unordered_set<std::string> holding;  // the folders (relative, folded) on the way to what stays
+            for (const std::string& m : moving) {
+                const std::string key = ascii_lower(m);
+                for (std::size_t at = key.find('/'); at != std::string::npos; at = key.find('/', at + 1))
+                    holding.insert(key.substr(0, at));
+                holding.insert(key);
+            }
             std::vector<std::string> emptied;
             for (const fs::path& entry : tree_entries_no_follow(dir)) {
                 if (!is_real_folder(entry)) continue;
-                const std::string rel = relative_to(entry, dir).generic_string();
-                if (std::none_of(moving.begin(), moving.end(), [&](const std::string& m) { return inside_rel(m, rel); }))
-                    emptied.push_back(path_utf8(entry));
+                if (!holding.count(ascii_lower(relative_to(entry, dir).generic_string()))) emptied.push_back(path_utf8(entry));
             }
             std::sort(emptied.begin(), emptied.end(),
                       [](const std::string& x, const std::string& y) { return x.size() > y.size(); });
@@ -348,15 +392,14 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
             if (!k.copy.empty()) k.copy = now(k.copy);
         }
         for (HeldFile& h : r.held) h.copy = now(h.copy);
-        const auto named_already = [&](const std::string& full) {
-            return std::any_of(r.kept.begin(), r.kept.end(), [&](const KeptFile& k) { return same_path(k.path, full); });
-        };
+        std::unordered_set<std::string> named_already;  // what the restore inside named kept
+        for (const KeptFile& k : r.kept) named_already.insert(path_key(k.path));
         for (const std::string& rel : stays) {
             const std::string full = at_rel(holder, rel);
             if (!exists_no_follow(to_path(full))) continue;
-            if (has_rel(given_back, rel))
+            if (given_back.has(rel))
                 r.put_back.push_back(full);
-            else if (!named_already(full))
+            else if (named_already.insert(path_key(full)).second)
                 r.kept.push_back({full, "", false, KeptReason::InHubFolder});
         }
         if (names_inside) {

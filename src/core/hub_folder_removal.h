@@ -36,8 +36,9 @@ struct HubFolderRemoval : RemovalOutcome {
 // earlier work on it (a swap, a removal) is finished:
 //   1. a file in it another program holds refuses it before any change (listed as failed);
 //   2. the active restore points inside are put back, newest first (restore_game_restore_points
-//      on the folder); one that could not be put back whole leaves the folder as it is then,
-//      named as failed, so nothing of the player's goes with it;
+//      on the folder); a file one could not put back or delete leaves the folder as it is
+//      then, named as failed, so nothing of the player's goes with it; a file one kept as the
+//      player's (changed since the add-on put it there) is no failure: it stays, named as kept;
 //   3. the player's files (hub_folder_changed_files, with the folder's `layers`), everything
 //      still under "Backup/Dunmere-Hub" (the held stores, their records) and the copies
 //      `names_inside` names inside the folder stay: in place, the folder keeping only them, or

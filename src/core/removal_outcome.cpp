@@ -209,9 +209,9 @@ std::string held_file_text(const HeldFile& held) {
 namespace {
 
 // Which copy went back at a name another copy of it is held for, from what is held there: the
-// first copy while it is not among them, the game's update where the restore says it chose that
-// (HeldCopies::going_back: a build known that changed); a first copy held from an earlier round
-// without a build's word, or an earlier build's record, says neither.
+// first copy while it is not among them, the game's update where the restore says the copy it put
+// back was taken at the install right after a build change; a first copy held otherwise (an edit
+// under today's build went back, or no build's word), or an earlier build's record, says neither.
 enum class CameBack { First, Update, Unknown };
 CameBack came_back_at(const std::vector<HeldFile>& held, const std::string& path) {
     bool first_held = false, all_later = true, update = false;

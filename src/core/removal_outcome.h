@@ -51,8 +51,9 @@ struct HeldFile {
     std::uint64_t size = 0;
     // Another copy of the same name went back in the game in its place.
     bool other_put_back = false;
-    // That copy was the game's update: one taken under the build the game has now, after its build
-    // changed (a build known). Without it the first copy held says no more than that one went back.
+    // That copy was the game's update: one taken at the install right after the game's build
+    // changed (a build known), not an edit taken later under that build. Without it the first copy
+    // held says no more than that one went back.
     bool update_put_back = false;
 };
 struct RemovalOutcome {

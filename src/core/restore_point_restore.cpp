@@ -583,12 +583,15 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     std::set<std::string> put_back_from_latest;
     for (const PutBack& p : put_backs)
         if (same_path(p.src, safe_join_relative(latest, p.rel))) put_back_from_latest.insert(rel_key(p.rel));
-    // Where what went back is a copy a later install held (the game's update), not a first copy.
+    // Where what went back is the game's update: a copy taken at the install right after the
+    // game's build changed, as recorded when it was taken. The earliest copy under today's build
+    // is an edit where the update's copy was deleted.
     std::set<std::string> update_put_back;
     for (const PutBack& p : put_backs)
         if (!put_back_from_latest.count(rel_key(p.rel)))
             for (const HeldCopy& c : held.of(p.rel))
-                if (!c.first && same_path(held.path_of(c), p.src)) update_put_back.insert(rel_key(p.rel));
+                if (!c.first && !c.update_build.empty() && same_path(held.path_of(c), p.src))
+                    update_put_back.insert(rel_key(p.rel));
     std::vector<std::string> first_copies;  // overwritten or removed, their copy the game's own
     for (const auto* list : {&lists.overwritten, &lists.removed})
         for (const std::string& rel : *list)

@@ -88,10 +88,23 @@ std::optional<QRect>& screen_area_for_testing() {
     return area;
 }
 
-// Room left for the window's own frame and title bar, which the popup's size does not hold.
+// Room left for the window's own frame and title bar, which the popup's size does not hold:
+// above and below, and beside it (both sides together).
 int window_frame_allowance() { return sy(48); }
+int window_side_allowance() { return sx(16); }
 // A message area cut to fit keeps at least this much.
 int least_message_height() { return sy(80); }
+
+// A popup not yet shown hears of no child's new size (Qt tells a layout only of shown children)
+// until it is shown, after center_popup placed it by its old size: so each layout from the
+// widget up to the popup is told here.
+void relayout_up_to(QWidget* widget, QWidget* popup) {
+    for (QWidget* w = widget; w && w != popup; w = w->parentWidget()) {
+        w->updateGeometry();  // drops the size its parent's layout keeps for it
+        if (QWidget* parent = w->parentWidget(); parent && parent->layout()) parent->layout()->invalidate();
+    }
+    if (popup->layout()) popup->layout()->activate();
+}
 }  // namespace
 
 void set_popup_screen_area_for_testing(std::optional<QRect> area) { screen_area_for_testing() = area; }
@@ -123,9 +136,9 @@ void fit_popup_to_screen(QDialog* popup) {
         const int bar = body->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, body);
         body->setMinimumWidth(body->minimumWidth() + bar);
         body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        relayout_up_to(body, popup);
         over -= cut;
     }
-    if (popup->layout()) popup->layout()->activate();
     popup->adjustSize();
 }
 
@@ -232,7 +245,10 @@ void PopupToolkit::center_popup(QWidget* window) {
         }
         // Over a main window that reaches past the screen's edge, a popup that fits the screen stays on it.
         const QRect screen = screen_rect();
-        if (!screen.isEmpty() && width <= screen.width())
+        const int wide = width + window_side_allowance();
+        if (!screen.isEmpty() && wide <= screen.width())
+            x = std::max(screen.x(), std::min(x, screen.x() + screen.width() - wide));
+        else if (!screen.isEmpty() && width <= screen.width())
             x = std::max(screen.x(), std::min(x, screen.x() + screen.width() - width));
         const int tall = height + window_frame_allowance();
         if (!screen.isEmpty() && tall <= screen.height())

@@ -1,6 +1,7 @@
 // Popups on a small screen: the RE full uninstall's confirmation with many of the player's
 // files stays within a 1280x720 screen, its list scrolls under the wheel and names the files
-// sorted and relative to the game folder.
+// sorted and relative to the game folder; a message that needs a scroll bar keeps the whole
+// popup on the screen at 100 % and 150 %.
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
@@ -13,9 +14,11 @@
 #include "lanes/re/upscaler_install.h"
 #include "support/zip_builder.h"
 #include "support_gui/lane_window_test.h"
+#include "support_gui/popup_host.h"
 #include "support_gui/settle.h"
 #include "ui/lane/unrecorded_prompt.h"
 #include "ui/popups.h"
+#include "ui/scale.h"
 
 namespace hub {
 namespace {
@@ -104,6 +107,81 @@ TEST_F(PopupScreenFitTest, TheReFullUninstallConfirmationKeepsItsButtonsOnA720Li
     ASSERT_EQ(buttons.size(), 3u);
     for (const QRect& b : buttons) EXPECT_TRUE(screen.contains(b)) << b.x() << "," << b.y() << " " << b.height();
     EXPECT_GT(scrolled, 0);
+}
+
+// A message long enough to scroll, in each form, on the screens a player has: every edge and
+// button within the screen's available area, and the scroll bar beside the text, not over it.
+// The main window stands at its least size, past the edge of a small screen as the hub's does.
+// (Where Qt scales the screen its area is in logical pixels and UI_SCALE is 1; where it does not,
+// UI_SCALE takes the density.)
+class PopupScreenFitTableTest : public test::PopupHostTest {
+protected:
+    void TearDown() override {
+        set_popup_screen_area_for_testing(std::nullopt);
+        set_ui_scale(1.0);
+        test::PopupHostTest::TearDown();
+    }
+};
+
+TEST_F(PopupScreenFitTableTest, AMessageThatScrollsKeepsTheWholePopupOnTheScreen) {
+    const std::string lead = "The Hub will remove the VR mod from this game and put back the files that stood there "
+                             "before its first install. These files changed or were added since, so they are yours "
+                             "and stay where they are:";
+    std::string plain = lead;
+    std::string bold = "**Full Mod Uninstall.** " + lead;
+    for (int i = 0; i < 60; ++i) {
+        const std::string line = "\nreframework/autorun/script_number_" + std::to_string(i) + "_of_the_players_own.lua";
+        plain += line;
+        bold += line;
+    }
+    const struct {
+        const char* what;
+        QRect area;  // the available geometry, in the pixels Qt lays out in
+        double ui_scale;
+    } screens[] = {
+        {"1280x720 at 100 %", QRect(0, 0, 1280, 672), 1.0},
+        {"1280x720 at 150 %", QRect(0, 0, 853, 432), 1.0},
+        {"1920x1080 at 150 %", QRect(0, 0, 1280, 672), 1.0},
+        {"1280x720 at 150 % unscaled by Qt", QRect(0, 0, 1280, 648), 1.5},
+        {"1920x1080 at 150 % unscaled by Qt", QRect(0, 0, 1920, 1008), 1.5},
+    };
+    const struct {
+        const char* what;
+        const std::string& message;
+    } messages[] = {{"plain", plain}, {"with bold stretches", bold}};
+    for (const auto& screen : screens)
+        for (const auto& m : messages) {
+            SCOPED_TRACE(std::string(screen.what) + ", " + m.what);
+            set_ui_scale(screen.ui_scale);
+            set_popup_screen_area_for_testing(screen.area);
+            host.main.setGeometry(screen.area.x(), screen.area.y(), std::max(screen.area.width(), sx(1080)),
+                                  std::max(screen.area.height(), sy(680)));
+            QRect frame;
+            std::vector<QRect> buttons;
+            int scroll_range = 0, viewport_width = 0, text_width = 0;
+            test::on_next_popup([&](QDialog* d) {
+                frame = d->frameGeometry();
+                for (QPushButton* b : test::popup_buttons(d))
+                    buttons.push_back(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
+                if (auto* body = d->findChild<QScrollArea*>(POPUP_BODY_OBJECT_NAME)) {
+                    scroll_range = body->verticalScrollBar()->maximum();
+                    viewport_width = body->viewport()->width();
+                    text_width = body->widget()->minimumSizeHint().width();
+                }
+                test::press(d, false);
+            });
+            host.show_hub_popup("Full Mod Uninstall", m.message, "confirm",
+                                {{"Keep Listed Files", true, "Accent.TButton", true},
+                                 {"Remove All", "all", DANGER_BUTTON_STYLE},
+                                 {"Cancel", false}});
+            EXPECT_GT(scroll_range, 0) << "the message does not scroll";
+            EXPECT_GE(viewport_width, text_width) << "the scroll bar covers the text";
+            EXPECT_TRUE(screen.area.contains(frame))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+            ASSERT_EQ(buttons.size(), 3u);
+            for (const QRect& b : buttons)
+                EXPECT_TRUE(screen.area.contains(b)) << b.x() << "," << b.y() << " " << b.width() << "x" << b.height();
+        }
 }
 
 TEST(ListedGamePaths, RelativeToTheGameFolderAndSorted) {

@@ -412,12 +412,9 @@ protected:
             for (const auto& [place, bytes] : installed) {
                 if (!below(place, dir) || bytes == "<dir>" || is_hub_mark(place) || out.files.count(place)) continue;
                 const auto was = set_up_done.find(place);
-                const std::string tail = place.substr(dir.size());
-                const bool in_a_restore_point = std::any_of(installed.begin(), installed.end(), [&](const auto& e) {
-                    return below(e.first, dir + "/Backup") && e.first.ends_with(tail);
-                });
-                // One of the hub's files no add-on wrote over or holds the earlier copy of.
-                if (changed.empty() && !in_a_restore_point &&
+                // One of the hub's files no add-on wrote over since the setup; one the setup's own
+                // fix replaced counts (Subnautica 2's backend): its restore point keeps the change.
+                if (changed.empty() &&
                     (!set_up_done.count(dir) || (was != set_up_done.end() && was->second == bytes)))
                     changed = place;
                 else
@@ -666,9 +663,7 @@ const UnrealRow UNREAL_ROWS[] = {
              ASSERT_NO_FATAL_FAILURE(t.press("di2_dlss_addon"));
          ASSERT_EQ(t.text("di2_dlss_addon").rfind("Uninstall", 0), 0u) << t.answers.said();
      },
-     .tuned_before_addon = {"scripts/show_kicks.lua"},
-     .hub_folder_fault = "the scripts' restore point gives back the player's scripts/show_kicks.lua and the removal "
-                         "keeps it, but the Full Mod Uninstall question does not count or list it"},
+     .tuned_before_addon = {"scripts/show_kicks.lua"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, UnrealWholeFolder, ::testing::ValuesIn(UNREAL_ROWS),

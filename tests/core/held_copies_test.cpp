@@ -901,23 +901,33 @@ TEST_F(HeldCopiesTest, AHeldRecordThatNamesASlotBehindALinkIsNamedOrGoes) {
 namespace held_copies_test {
 namespace {
 
-// The note says the game's update went back only where it did: a build known that changed. A
-// file the player changed, kept by one full uninstall and installed over again, goes back at the
-// next with the first copy held from the round before; with no build, or the same one, that is
-// no update.
+// The note says the game's update went back only where it did: a copy taken at the install right
+// after the build changed. A file the player changed, kept by one full uninstall and installed
+// over again, goes back at the next with the first copy held from the round before; with no
+// build, or the same one, that is no update. Where the update's copy was deleted, the player's
+// edit taken after it under the same build goes back, and is no update either.
 TEST_F(HeldCopiesTest, TheNoteSaysTheUpdateWentBackOnlyWhereABuildChanged) {
     const std::string lead = "\n\nWhere the Hub held more than one copy of a file, it put back ";
+    const std::string update = "the copy it found changed after the game's update to the build it has now";
     struct Case {
         const char* what;
         const char* build_after_edit;  // nullptr: no build known at all
         bool kept_then_again;          // a full uninstall keeps the edit, then the hub installs again
+        const char* edit_after;        // a second edit and reinstall under the same build; nullptr: none
+        bool delete_first_change;      // the user deletes the copy of the first change before the removal
+        const char* in_place;          // after the full uninstall
         const char* came_back;
     };
     const Case cases[] = {
-        {"no build, kept and installed again", nullptr, true, "one of them"},
-        {"the same build, kept and installed again", "100", true, "one of them"},
-        {"a game update, installed again", "101", false,
-         "the copy it found changed after the game's update to the build it has now"},
+        {"no build, kept and installed again", nullptr, true, nullptr, false, "MY EDIT", "one of them"},
+        {"no build, edited twice", nullptr, false, "MY SECOND EDIT", false, "original dinput8",
+         "the copy from before its first install"},
+        {"the same build, kept and installed again", "100", true, nullptr, false, "MY EDIT", "one of them"},
+        {"a game update, installed again", "101", false, nullptr, false, "MY EDIT", update.c_str()},
+        {"a game update, then an edit: the update goes back", "101", false, "MY SECOND EDIT", false, "MY EDIT",
+         update.c_str()},
+        {"a game update's copy deleted: the edit after it goes back", "101", false, "MY SECOND EDIT", true,
+         "MY SECOND EDIT", "one of them"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -928,12 +938,25 @@ TEST_F(HeldCopiesTest, TheNoteSaysTheUpdateWentBackOnlyWhereABuildChanged) {
         if (c.build_after_edit) set_build(c.build_after_edit);
         if (c.kept_then_again) hub::restore_game_restore_points(g());
         install("v2");
+        if (c.edit_after) {
+            write_file(game() / "dinput8.dll", c.edit_after);
+            install("v3");
+        }
+        if (c.delete_first_change) {
+            std::vector<hub::HeldListEntry> gone;
+            for (const hub::HeldListEntry& e : hub::list_held_copies({g()}).copies)
+                if (read_file(e.path) == "MY EDIT") gone.push_back(e);
+            ASSERT_EQ(gone.size(), 1u);
+            ASSERT_EQ(hub::delete_held_copies(gone).deleted.size(), 1u);
+        }
         const hub::GameRestoreResult r = hub::restore_game_restore_points(g());
-        EXPECT_EQ(read_file(game() / "dinput8.dll"), "MY EDIT");
+        EXPECT_EQ(read_file(game() / "dinput8.dll"), c.in_place);
         const std::string note = hub::held_files_note(r.held);
         EXPECT_EQ(note.rfind(lead + c.came_back + ".", 0), 0u) << note;
-        // The first copy is held and named as what it is.
-        EXPECT_NE(note.find("the copy from before the Hub's first install"), std::string::npos) << note;
+        // The first copy, where it did not go back, is held and named as what it is.
+        if (std::string(c.in_place) != "original dinput8") {
+            EXPECT_NE(note.find("the copy from before the Hub's first install"), std::string::npos) << note;
+        }
     }
 }
 

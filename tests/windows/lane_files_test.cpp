@@ -184,17 +184,17 @@ TEST_F(WinLaneFilesTest, ALinkInsideTheGameFolderIsRefusedBeforeAnythingIsWritte
 }
 
 // A file opened as the game has its loaded DLLs and paks open: reading, sharing only reading.
-class HeldFile {
+class FileTheGameHolds {
 public:
-    explicit HeldFile(const std::string& path)
+    explicit FileTheGameHolds(const std::string& path)
         : h_(CreateFileW(lane_file_wide_name(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {
         EXPECT_NE(h_, INVALID_HANDLE_VALUE) << "could not hold " << path;
     }
-    ~HeldFile() {
+    ~FileTheGameHolds() {
         if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
     }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
+    FileTheGameHolds(const FileTheGameHolds&) = delete;
+    FileTheGameHolds& operator=(const FileTheGameHolds&) = delete;
 
 private:
     HANDLE h_;
@@ -226,13 +226,13 @@ TEST_F(WinLaneFilesTest, AFileTheGameHoldsStopsAnInstallAnUpdateAndARestoreBefor
         write_stored_zip(v1, lane.v1);
         write_stored_zip(v2, lane.v2);
         {
-            const HeldFile running(held);
+            const FileTheGameHolds running(held);
             expect_refused_unchanged([&] { lane.install(v1, game); }, game, held);
         }
         EXPECT_FALSE(exists(game + "\\Backup"));
         ASSERT_NO_THROW(lane.install(v1, game));
         {
-            const HeldFile running(held);
+            const FileTheGameHolds running(held);
             expect_refused_unchanged([&] { lane.install(v2, game); }, game, held);
             expect_refused_unchanged([&] { lane.restore(game); }, game, held);
         }
