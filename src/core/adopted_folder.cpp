@@ -11,6 +11,7 @@
 #include "core/mod_files.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
+#include "core/writers/output_file.h"
 
 namespace hub {
 using namespace hub_folder_detail;
@@ -136,6 +137,30 @@ std::string keep_folder_without_record(const HubOwnedFolder& folder_in) {
         throw;
     }
     return kept_folder_copy(folder);
+}
+
+void claim_folder_left_by_removal(const HubOwnedFolder& folder) {
+    const std::string path = normalize_path(folder.path);
+    const fs::path dir = to_path(path);
+    if (is_hub_owned_folder(folder)) return;
+    if (!is_real_folder(dir)) throw HubError("The folder " + path + " is not there, or it is a link, so the Hub did not take it back.");
+    const fs::path marker = joined_path(dir, folder.marker_name);
+    const fs::path partial = joined_path(dir, folder.marker_name + ".orvandel-partial");
+    const std::string text = marker_text(folder, {}, std::vector<std::string>{});
+    try {
+        kit_step("write", path_utf8(partial));
+        OutputFile out(partial);
+        out.write(text.data(), text.size());
+        out.close();
+        kit_step("rename", path_utf8(marker));
+        std::error_code ec;
+        fs::rename(partial, marker, ec);
+        if (ec) throw HubError(ec.message());
+    } catch (const std::exception& e) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        throw HubError("The Hub's marker could not be written in " + path + " (" + user_failure_text(e) + ").");
+    }
 }
 
 }  // namespace hub

@@ -24,6 +24,14 @@ namespace hub {
 // where the kept copy is ("" for a folder that was the hub's already). Raises HubError.
 std::string adopt_folder_keeping_copy(HubOwnedFolder folder);
 
+// Takes back a folder the hub's own removal left holding only the player's files (the caller has
+// the removal's record of that): the hub's marker goes in with a record of no files, so every
+// file there is the player's, and the next swap carries each into the new copy and a removal
+// keeps each. The marker is written beside and renamed in, so a kill leaves no half record (one
+// without its count would let the marker's time take the player's files for the hub's). A folder
+// that has its marker already is left as it is. Raises HubError.
+void claim_folder_left_by_removal(const HubOwnedFolder& folder);
+
 // Before the hub's first swap or removal of a folder whose marker holds no record of its files
 // (an earlier build's install or adoption): the folder, its marker left out, is copied whole into
 // the restore point `folder.keep_unmarked_as`, once, and nothing in the folder changes; the

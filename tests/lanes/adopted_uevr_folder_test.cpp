@@ -273,7 +273,7 @@ TEST_P(AdoptedUevrFolder, AFolderAnEarlierBuildMarkedComesBackWhole) {
 // The player's files a removal kept in place leave the folder without the marker; the next
 // install takes that folder over with no refusal and no question, kept whole as an adoption keeps
 // it, and the next Full Mod Uninstall gives it back as the removal left it.
-TEST_P(AdoptedUevrFolder, AFolderTheHubsRemovalLeftIsKeptWholeByTheNextInstall) {
+TEST_P(AdoptedUevrFolder, AFolderTheHubsRemovalLeftIsTakenBackWithThePlayersFilesInIt) {
     step5();
     write_file(uevr() / "plugins" / "mine.dll", "MY PLUGIN");
     const LaneRemovalResult first = uninstall();
@@ -283,22 +283,26 @@ TEST_P(AdoptedUevrFolder, AFolderTheHubsRemovalLeftIsKeptWholeByTheNextInstall) 
     ASSERT_TRUE(is_unmarked_folder(folder()));
     EXPECT_TRUE(uevr_build_left_by_removal(folder()));
 
+    // The install again works in the folder with the player's plugin in it, where UEVR loads it.
     step5();
     EXPECT_TRUE(is_uevr_build_installed(folder()));
-    const std::string kept = kept_folder_copy(owned());
-    ASSERT_FALSE(kept.empty());
-    EXPECT_EQ(test::snapshot_tree(kept), left);
+    EXPECT_EQ(read_file(uevr() / "plugins" / "mine.dll"), "MY PLUGIN");
+    EXPECT_EQ(kept_folder_copy(owned()), "");
     const LaneRemovalResult second = uninstall();
     EXPECT_EQ(second.failed, std::vector<std::string>{});
-    EXPECT_EQ(second.put_back, std::vector<std::string>{folder().path});
+    EXPECT_TRUE(std::any_of(second.kept.begin(), second.kept.end(), [&](const KeptFile& k) {
+        return fs::path(k.path) == uevr() / "plugins" / "mine.dll";
+    })) << testing::PrintToString(second.kept.size());
     EXPECT_EQ(test::snapshot_tree(uevr()), left);
 
-    // A folder of that name the hub's removal did not leave is still refused.
+    // Whatever stands there once the removal's record says it left the folder, every file in it
+    // counts as the player's: the install carries it and the removal keeps it, so none is lost.
     fs::remove_all(uevr());
     write_file(uevr() / "theirs.txt", "SOMEONE ELSE'S");
-    EXPECT_FALSE(uevr_build_left_by_removal(folder()));
-    EXPECT_NE(test::error_of([&] { step5(); }), "");
+    step5();
     EXPECT_EQ(read_file(uevr() / "theirs.txt"), "SOMEONE ELSE'S");
+    EXPECT_EQ(uninstall().failed, std::vector<std::string>{});
+    EXPECT_EQ(test::snapshot_tree(uevr()), (std::map<std::string, std::string>{{"theirs.txt", "SOMEONE ELSE'S"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, AdoptedUevrFolder, ::testing::ValuesIn(GAMES),

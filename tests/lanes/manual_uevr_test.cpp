@@ -249,7 +249,7 @@ TEST_F(ManualUevrTest, AFolderAnEarlierBuildMarkedWithoutARecordComesBackWhole) 
 
 // The removal keeps the player's files in place without the marker: the next install takes that
 // folder over kept whole, and the next removal gives it back as the first one left it.
-TEST_F(ManualUevrTest, AFolderTheHubsRemovalLeftIsKeptWholeByTheNextInstall) {
+TEST_F(ManualUevrTest, AFolderTheHubsRemovalLeftIsTakenBackWithThePlayersFilesInIt) {
     const fs::path game = make_game("HL");
     const UevrBuildFolder folder = optional_manual_uevr_build_folder("HL", game.string());
     ASSERT_EQ(install("HL", game, uevr_zip(wrapped_build("1"))), "");
@@ -261,21 +261,28 @@ TEST_F(ManualUevrTest, AFolderTheHubsRemovalLeftIsKeptWholeByTheNextInstall) {
     ASSERT_EQ(left.at("plugins/mine.dll"), "MY PLUGIN");
     ASSERT_TRUE(uevr_build_left_by_removal(folder));
 
+    // The install again works in the folder with the player's plugin in it, where UEVR loads it.
     ASSERT_EQ(install("HL", game, uevr_zip(wrapped_build("2"))), "");
     EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "injector 2");
-    const std::string kept = kept_folder_copy(optional_manual_uevr_hub_folder("HL", game.string()));
-    ASSERT_FALSE(kept.empty());
-    EXPECT_EQ(hub::test::snapshot_tree(kept), left);
+    EXPECT_EQ(read_file(game / "UEVR" / "plugins" / "mine.dll"), "MY PLUGIN");
+    EXPECT_EQ(kept_folder_copy(optional_manual_uevr_hub_folder("HL", game.string())), "");
     RemovalOutcome second;
     remove_optional_manual_uevr_if_hub_owned("HL", game.string(), second);
     EXPECT_EQ(second.failed, std::vector<std::string>{});
-    EXPECT_EQ(second.put_back, std::vector<std::string>{folder.path});
+    EXPECT_TRUE(std::any_of(second.kept.begin(), second.kept.end(), [&](const KeptFile& k) {
+        return fs::path(k.path) == game / "UEVR" / "plugins" / "mine.dll";
+    }));
     EXPECT_EQ(hub::test::snapshot_tree(game / "UEVR"), left);
 
-    // A folder of that name the hub's removal did not leave is still refused.
+    // Whatever stands there once the removal's record says it left the folder, every file in it
+    // counts as the player's: the install carries it and the removal keeps it, so none is lost.
     fs::remove_all(game / "UEVR");
     write_file(game / "UEVR" / "theirs.txt", "SOMEONE ELSE'S");
-    EXPECT_NE(install("HL", game, uevr_zip(wrapped_build("3"))), "");
+    EXPECT_EQ(install("HL", game, uevr_zip(wrapped_build("3"))), "");
+    EXPECT_EQ(read_file(game / "UEVR" / "theirs.txt"), "SOMEONE ELSE'S");
+    RemovalOutcome third;
+    remove_optional_manual_uevr_if_hub_owned("HL", game.string(), third);
+    EXPECT_EQ(third.failed, std::vector<std::string>{});
     EXPECT_EQ(hub::test::snapshot_tree(game / "UEVR"), (std::map<std::string, std::string>{{"theirs.txt", "SOMEONE ELSE'S"}}));
 }
 

@@ -165,29 +165,32 @@ TEST_F(ReFluffyRemovalTest, AFluffyWithNothingOfThePlayersGoesWhole) {
 // The removal leaves the player's mod in the folder without the marker: the next "Install
 // Fluffy" takes that folder over kept whole instead of refusing it, and the next Full Mod
 // Uninstall gives it back as the first one left it. A folder it did not leave is still refused.
-TEST_F(ReFluffyRemovalTest, AFolderTheHubsRemovalLeftIsKeptWholeByTheNextInstall) {
+TEST_F(ReFluffyRemovalTest, AFolderTheHubsRemovalLeftIsTakenBackWithThePlayersFilesInIt) {
     installed(root() / "RE4", {PLAYERS_FILES[0]});
     EXPECT_EQ(run(WayOut::KeepListedFiles).failed, std::vector<std::string>{});
     const auto left = test::snapshot_tree(fluffy());
     ASSERT_EQ(left.at(PLAYERS_FILES[0].rel), PLAYERS_FILES[0].bytes);
     ASSERT_TRUE(re4_fluffy_left_by_removal(root_str()));
 
+    // The manager installed again lists the player's mod where it was.
     const std::string zip = path_utf8(root() / "zips" / "Fluffy Mod Manager 3.zip");
     install_re4_fluffy(root_str(), zip);
     EXPECT_EQ(test::read_file(fluffy() / "ModManager.exe"), "EXE");
-    const std::string kept = kept_folder_copy(re4_fluffy_folder(root_str()));
-    ASSERT_FALSE(kept.empty());
-    EXPECT_EQ(test::snapshot_tree(kept), left);
+    EXPECT_EQ(test::read_file(fluffy() / PLAYERS_FILES[0].rel), PLAYERS_FILES[0].bytes);
+    EXPECT_EQ(kept_folder_copy(re4_fluffy_folder(root_str())), "");
     const RemovalOutcome second = run(WayOut::KeepListedFiles);
     EXPECT_EQ(second.failed, std::vector<std::string>{});
-    EXPECT_TRUE(names(second, fluffy())) << testing::PrintToString(second.put_back);
+    EXPECT_TRUE(names(second, fluffy() / PLAYERS_FILES[0].rel));
     EXPECT_EQ(test::snapshot_tree(fluffy()), left);
 
+    // Whatever stands there once the removal's record says it left the folder, every file in it
+    // counts as the player's: the install carries it and the removal keeps it, so none is lost.
     fs::remove_all(fluffy());
     test::write_file(fluffy() / "theirs.txt", "SOMEONE ELSE'S");
-    EXPECT_FALSE(re4_fluffy_left_by_removal(root_str()));
-    EXPECT_THROW(install_re4_fluffy(root_str(), zip), HubError);
+    install_re4_fluffy(root_str(), zip);
     EXPECT_EQ(test::read_file(fluffy() / "theirs.txt"), "SOMEONE ELSE'S");
+    EXPECT_EQ(run(WayOut::KeepListedFiles).failed, std::vector<std::string>{});
+    EXPECT_EQ(test::snapshot_tree(fluffy()), (std::map<std::string, std::string>{{"theirs.txt", "SOMEONE ELSE'S"}}));
 }
 
 // A kill at every step of Remove All, then the next start and Full Mod Uninstall again: every

@@ -485,8 +485,9 @@ FluffyInstallResult install_re4_fluffy(const std::string& game_root_in, const st
 
     // The manager's folder is built beside the old one and swapped in, so a failed install keeps the old copy.
     const HubOwnedFolder folder = re4_fluffy_folder(game_root);
-    // What the hub's own removal left there is the player's: kept whole, as an adoption keeps it.
-    if (re4_fluffy_left_by_removal(game_root)) adopt_folder_keeping_copy(folder);
+    // What the hub's own removal left there is the player's: taken back with every file counted
+    // as theirs, so the install carries each into its new copy.
+    if (re4_fluffy_left_by_removal(game_root)) claim_folder_left_by_removal(folder);
     const FolderSwapResult kept = swap_in_hub_owned_folder(
         folder,
         [&](const std::string& staging) {

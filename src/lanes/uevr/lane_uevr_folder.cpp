@@ -41,8 +41,12 @@ std::string install_lane_uevr_folder(const UevrBuildFolder& folder, const std::s
 
 std::string keep_lane_uevr_folder_without_record(const UevrBuildFolder& folder, const std::string& game_key) {
     if (folder.path.empty()) return {};
-    // What the hub's own removal left there is the player's: kept whole, as an adoption keeps it.
-    if (uevr_build_left_by_removal(folder)) return adopt_folder_keeping_copy(lane_uevr_hub_folder(folder, game_key));
+    // What the hub's own removal left there is the player's: taken back with every file counted
+    // as theirs, so the install carries each into its new copy.
+    if (uevr_build_left_by_removal(folder)) {
+        claim_folder_left_by_removal(lane_uevr_hub_folder(folder, game_key));
+        return {};
+    }
     if (!is_uevr_build_hub_owned(folder)) return {};
     return keep_folder_without_record(lane_uevr_hub_folder(folder, game_key));
 }

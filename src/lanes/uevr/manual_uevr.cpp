@@ -178,9 +178,10 @@ ManualUevrInstallResult install_optional_manual_uevr_nightly_from_file(const std
         "UEVR Nightly extracted, but the expected UEVRInjector.exe and UEVRBackend.dll files were not found."};
     ManualUevrInstallResult result;
     // A folder an earlier build marked without a record of its files is kept whole first; what
-    // the hub's own removal left there is the player's, kept whole as an adoption keeps it.
+    // the hub's own removal left there is the player's, taken back with every file counted as
+    // theirs, so the install carries each into its new copy.
     const HubOwnedFolder owned = optional_manual_uevr_hub_folder(game_key, game_root);
-    if (uevr_build_left_by_removal(folder)) adopt_folder_keeping_copy(owned);
+    if (uevr_build_left_by_removal(folder)) claim_folder_left_by_removal(owned);
     else keep_folder_without_record(owned);
     result.injector_sha256 = install_uevr_build(folder, source, texts, &result.swap);
     result.asset_name = path_utf8(to_path(source).filename());
