@@ -91,27 +91,6 @@ private:
     QPointer<QCheckBox> box_;
 };
 
-// The copies' rows stand in a message area of their own, so that a long list scrolls and the
-// buttons stay on the screen (fit_popup_to_screen cuts it as it cuts a message).
-QScrollArea* copies_area(QWidget* parent, QWidget*& body) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setObjectName(POPUP_BODY_OBJECT_NAME);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    QPalette pal = scroll->palette();
-    pal.setColor(QPalette::Window, to_qcolor(SITE_COLORS().at("panel")));
-    scroll->setPalette(pal);
-    scroll->viewport()->setAutoFillBackground(false);
-    body = new QWidget();
-    body->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(sy(8));
-    return scroll;
-}
 
 struct ListAnswer {
     PopupValue value;
@@ -133,7 +112,9 @@ ListAnswer ask_on_list(PopupToolkit& popups, const std::string& name, const Held
     popups.render_popup_message(shell.frame, text.intro, shell.wrap, 16);
 
     QWidget* body = nullptr;
-    QScrollArea* scroll = copies_area(shell.frame, body);
+    // The rows stand in a message area of their own, so a long list scrolls and the buttons stay
+    // on the screen.
+    QScrollArea* scroll = popup_message_area(shell.frame, body, sy(8));
     auto* rows = qobject_cast<QVBoxLayout*>(body->layout());
     std::vector<QCheckBox*> boxes;
     const int box_width = choosing ? sx(28) : 0;

@@ -307,9 +307,7 @@ PopupShell PopupToolkit::create_popup_shell(const std::string& title, const std:
     return {popup, frame, sx(width)};
 }
 
-namespace {
-// The scroll area a message stands in: as high as the message until fit_popup_to_screen cuts it.
-QScrollArea* message_scroll_area(QWidget* parent, QWidget*& body) {
+QScrollArea* popup_message_area(QWidget* parent, QWidget*& body, int spacing) {
     auto* scroll = new QScrollArea(parent);
     scroll->setObjectName(POPUP_BODY_OBJECT_NAME);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -325,9 +323,11 @@ QScrollArea* message_scroll_area(QWidget* parent, QWidget*& body) {
     body->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setSpacing(spacing);
     return scroll;
 }
+
+namespace {
 
 void settle_message_area(QScrollArea* scroll, QWidget* body) {
     scroll->setWidget(body);
@@ -342,7 +342,7 @@ void PopupToolkit::render_popup_message(QWidget* parent, const std::string& mess
     QVBoxLayout* outer_column = column_of(parent);
     const QFont normal_font = ui_font(13);
     QWidget* body = nullptr;
-    QScrollArea* scroll = message_scroll_area(parent, body);
+    QScrollArea* scroll = popup_message_area(parent, body);
     QVBoxLayout* column = qobject_cast<QVBoxLayout*>(body->layout());
     if (message.find("**") == std::string::npos) {
         outer_column->addSpacing(12);

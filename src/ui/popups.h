@@ -15,6 +15,7 @@
 #include "core/json.h"
 
 class QDialog;
+class QScrollArea;
 class QWidget;
 
 namespace hub {
@@ -74,6 +75,11 @@ inline constexpr const char* POPUP_OBJECT_NAME = "hub_popup";
 // The scroll area a message stands in (render_popup_message).
 inline constexpr const char* POPUP_BODY_OBJECT_NAME = "hub_popup_body";
 inline constexpr const char* POPUP_VALUE_PROPERTY = "hubPopupValue";  // JSON text of a button's value
+
+// The scroll area a message or a list of rows stands in (POPUP_BODY_OBJECT_NAME), as high as what
+// it holds until fit_popup_to_screen cuts it; `body` gets the widget to fill, its rows
+// `spacing` apart.
+QScrollArea* popup_message_area(QWidget* parent, QWidget*& body, int spacing = 0);
 
 // The part of the screen a popup may cover: the available geometry of its screen (or of the
 // primary one). A test sets another with set_popup_screen_area_for_testing (nullopt: the screen's).
