@@ -7,6 +7,7 @@
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/owned_folder_changes.h"
 
 namespace hub {
 namespace {
@@ -21,6 +22,11 @@ constexpr const char* LEFT_HEADING = "The Hub left these as they are:";
 constexpr const char* YOURS_HEADING =
     "These files in the Hub's folder are yours (added or changed since the Hub installed it), so the Hub kept "
     "them:";
+// The same files where the folder was the user's own before the hub took it over: they stand in
+// "<path> (your changes)" beside it, as the user's earlier folder came back at the path.
+constexpr const char* YOURS_TAKEN_OVER_HEADING =
+    "These files in the Hub's folder are yours (added or changed since the Hub took the folder over), so the Hub "
+    "kept them:";
 
 constexpr const char* HELD_HEADING = "The Hub keeps these copies until you delete them:";
 constexpr const char* HELD_PUT_BACK_LEAD = "Where the Hub held more than one copy of a file, it put ";
@@ -52,6 +58,17 @@ std::pair<std::vector<KeptFile>, std::vector<KeptFile>> changed_and_other(const 
         if (k.reason != KeptReason::InHubFolder) (k.reason == KeptReason::Changed ? out.first : out.second).push_back(k);
     return out;
 }
+// A file the removal moved into "<folder> (your changes)": its folder was taken over from the user.
+bool in_taken_over_folder(const std::string& path) {
+    const std::string suffix = ascii_lower(KEPT_CHANGES_SUFFIX);
+    fs::path p = to_path(path);
+    for (fs::path up = p.parent_path(); !up.empty() && up != up.parent_path(); up = up.parent_path()) {
+        const std::string name = ascii_lower(path_utf8(up.filename()));
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    }
+    return false;
+}
 std::vector<KeptFile> yours_in_folder(const std::vector<KeptFile>& kept) {
     std::vector<KeptFile> out;
     for (const KeptFile& k : kept)
@@ -81,9 +98,13 @@ std::string kept_note(const std::vector<KeptFile>& kept, bool hint) {
         out += std::string("\n\n") + LEFT_HEADING;
         for (const KeptFile& k : other) out += "\n" + kept_file_line(k);
     }
-    if (const std::vector<KeptFile> yours = yours_in_folder(kept); !yours.empty()) {
-        out += std::string("\n\n") + YOURS_HEADING;
-        for (const KeptFile& k : yours) out += "\n" + k.path;
+    std::vector<KeptFile> in_taken_over, in_installed;
+    for (const KeptFile& k : yours_in_folder(kept)) (in_taken_over_folder(k.path) ? in_taken_over : in_installed).push_back(k);
+    for (const auto& [files, heading] : {std::pair{&in_installed, YOURS_HEADING},
+                                         std::pair{&in_taken_over, YOURS_TAKEN_OVER_HEADING}}) {
+        if (files->empty()) continue;
+        out += std::string("\n\n") + heading;
+        for (const KeptFile& k : *files) out += "\n" + k.path;
     }
     return out;
 }

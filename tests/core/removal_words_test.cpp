@@ -104,4 +104,28 @@ TEST(RemovalWordsTest, AKeptFileUnderItsHeadingIsNamedOnceWithItsCopy) {
     }
 }
 
+// The player's files in the hub's folder: "since the Hub installed it" only of a folder the hub
+// installed; where the folder was the user's own and came back, those that stand beside it in
+// "<folder> (your changes)" were made since the hub took it over.
+TEST(RemovalWordsTest, ThePlayersFilesInTheHubsFolderAreSaidSinceWhatTheHubDid) {
+    const std::string installed =
+        "These files in the Hub's folder are yours (added or changed since the Hub installed it), so the Hub kept them:";
+    const std::string taken =
+        "These files in the Hub's folder are yours (added or changed since the Hub took the folder over), so the Hub "
+        "kept them:";
+    const KeptFile in_place{GAME + "UEVR/plugins/mine.dll", "", false, hub::KeptReason::InHubFolder};
+    const KeptFile beside{GAME + "UEVR (your changes)/plugins/mine.dll", "", false, hub::KeptReason::InHubFolder};
+    const struct {
+        const char* what;
+        std::vector<KeptFile> kept;
+        std::string note;
+    } cases[] = {
+        {"the folder the hub installed", {in_place}, "\n\n" + installed + "\n" + in_place.path},
+        {"the folder taken over", {beside}, "\n\n" + taken + "\n" + beside.path},
+        {"both", {beside, in_place},
+         "\n\n" + installed + "\n" + in_place.path + "\n\n" + taken + "\n" + beside.path},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hub::kept_files_note(c.kept), c.note) << c.what;
+}
+
 }  // namespace

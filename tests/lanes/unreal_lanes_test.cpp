@@ -293,6 +293,17 @@ std::vector<std::string> every_row() {
     return keys;
 }
 
+// A question that names the lane's profile folder names it only while the folder is there.
+TEST_P(UnrealEveryRowTest, TheUninstallQuestionNamesTheProfileFolderOnlyWhileItIsThere) {
+    const UnrealLaneSpec& l = lane();
+    const std::string named = "the Hub-managed " + std::string(l.short_display()) + " UEVR profile folder";
+    const bool own_words = unreal_uninstall_question(l).message.find(named) != std::string::npos;
+    fs::remove_all(profile());
+    EXPECT_EQ(unreal_uninstall_question(l, {}).message.find(named), std::string::npos);
+    fs::create_directories(profile());
+    EXPECT_EQ(unreal_uninstall_question(l, {}).message.find(named) != std::string::npos, own_words);
+}
+
 TEST_P(UnrealEveryRowTest, WhatThePlayerChangedInTheProfileIsCountedAndKeptByTheFullUninstall) {
     const UnrealLaneSpec& l = lane();
     const std::string dir = path_utf8(profile());

@@ -620,8 +620,19 @@ std::string with_note_before_continue(const std::string& question, const std::st
     return question.substr(0, question.size() - closing.size()) + note + closing;
 }
 
+// A lane's own question may name its profile folder: said only while the folder is there.
+std::string question_without_absent_profile(const UnrealLaneSpec& lane, const std::string& question) {
+    const std::string root = unreal_profile_root(lane);
+    if (!root.empty() && path_exists(to_path(root))) return question;
+    const std::string named = "the Hub-managed " + short_of(lane) + " UEVR profile folder, ";
+    std::string out = question;
+    if (const std::size_t at = out.find(named); at != std::string::npos) out.erase(at, named.size());
+    return out;
+}
+
 PopupText unreal_uninstall_question(const UnrealLaneSpec& lane, const std::vector<std::string>& changed) {
     PopupText question = unreal_uninstall_question(lane);
+    question.message = question_without_absent_profile(lane, question.message);
     question.message =
         with_note_before_continue(question.message, profile_removal_question_note(unreal_profile_root(lane), changed));
     return question;
