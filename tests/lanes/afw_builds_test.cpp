@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "core/errors.h"
+#include "core/hub_owned_folder.h"
+#include "lanes/uevr/uevr_build_folder.h"
 #include "lanes/uevr/afw_section.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "platform/platform.h"
@@ -215,6 +219,34 @@ TEST_F(AfwBuildsTest, InstallFlattensTheBuildAndKeepsAFolderTheUserMade) {
 
     EXPECT_EQ(install("XYZ", game, zip), "Morlith UEVR AFW is not enabled for XYZ.");
     EXPECT_EQ(install("SH2", root() / "nowhere", zip), "Silent Hill 2 was not detected or the folder is invalid.");
+}
+
+// The removal keeps the player's plugin in place without the marker: the install again works in
+// that folder with the plugin in it, and the next removal keeps it again.
+TEST_F(AfwBuildsTest, AFolderTheHubsRemovalLeftIsTakenBackWithThePlayersFilesInIt) {
+    const fs::path game = make_game("ATOMIC");
+    const fs::path afw = game / "ML-UEVR";
+    const fs::path zip = downloads() / "UEVR-nightly_AFW_5.zip";
+    afw_build().write(zip);
+    ASSERT_EQ(install("ATOMIC", game, zip), "");
+    write_file(afw / "plugins" / "mine.dll", "MY PLUGIN");
+    RemovalOutcome first;
+    remove_morlith_uevr_afw_if_hub_owned(game.string(), first);
+    EXPECT_EQ(first.failed, std::vector<std::string>{});
+    const auto left = test::snapshot_tree(afw);
+    ASSERT_EQ(left.at("plugins/mine.dll"), "MY PLUGIN");
+    ASSERT_FALSE(left.count("UEVRInjector.exe"));
+
+    ASSERT_EQ(install("ATOMIC", game, zip), "");
+    EXPECT_TRUE(is_morlith_uevr_afw_installed(game.string()));
+    EXPECT_EQ(read_file(afw / "plugins" / "mine.dll"), "MY PLUGIN");
+    EXPECT_EQ(kept_folder_copy(uevr_build_hub_folder(morlith_uevr_afw_build_folder("ATOMIC", game.string()))), "");
+    RemovalOutcome second;
+    remove_morlith_uevr_afw_if_hub_owned(game.string(), second);
+    EXPECT_EQ(second.failed, std::vector<std::string>{});
+    EXPECT_TRUE(std::any_of(second.kept.begin(), second.kept.end(),
+                            [&](const KeptFile& k) { return fs::path(k.path) == afw / "plugins" / "mine.dll"; }));
+    EXPECT_EQ(test::snapshot_tree(afw), left);
 }
 
 TEST_F(AfwBuildsTest, PerGameValuesAndTheDownloadNote) {

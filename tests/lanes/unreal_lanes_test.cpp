@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/lane_backend.h"
@@ -312,6 +313,8 @@ TEST_P(UnrealEveryRowTest, WhatThePlayerChangedInTheProfileIsCountedAndKeptByThe
         SCOPED_TRACE(users_folder ? "over the user's own profile folder" : "the first profile");
         fs::remove_all(root() / "games");
         fs::remove_all(profile().parent_path());
+        // A fresh start: without the first pass's note that its removal left the folder to the player.
+        fs::remove_all(fs::path(app_data_dir()) / PROFILE_REMOVAL_NOTES_DIR);
         const fs::path game = make_game(l.key);
         if (l.second_download == SecondDownload::Chihuahua)
             install_chihuahua_from_file(path_utf8(game), path_utf8(chihuahua_zip()));
@@ -653,6 +656,35 @@ TEST_P(UnrealLaneTest, UnrecordedFilesGoOnlyWhenTheUserAgrees) {
     EXPECT_TRUE(own.left_unrecorded.empty());
     EXPECT_FALSE(fs::exists(profile()));
     EXPECT_EQ(read_file(game / "openvr_api.dll"), "GAME'S OWN");
+}
+
+// The removal keeps the player's file in the profile folder without the marker: the install again
+// takes that folder back with the file in it, asking nothing, and the next removal keeps it again.
+TEST_P(UnrealLaneTest, AProfileFolderTheHubsRemovalLeftIsTakenBackWithThePlayersFilesInIt) {
+    const UnrealLaneSpec& l = lane();
+    if (l.extras) GTEST_SKIP() << "a row with its own parts has its lane's own removal test";
+    const fs::path game = make_game(l.key);
+    const fs::path z = zip(ZipBuilder().file("config.txt", "C"));
+    install_unreal_profile_from_file(l, path_utf8(z));
+    write_file(profile() / "mine.txt", "MINE");
+    const LaneRemovalResult first = remove_unreal_uevr_files(l, path_utf8(game));
+    EXPECT_TRUE(first.failed.empty());
+    ASSERT_EQ(read_file(profile() / "mine.txt"), "MINE");
+    ASSERT_FALSE(fs::exists(profile() / PROFILE_HUB_MARKER));
+    // Not a folder this Hub did not make: neither the install's question nor the uninstall's list names it.
+    EXPECT_FALSE(is_unmarked_profile_folder(path_utf8(profile())));
+    EXPECT_TRUE(unreal_unrecorded_files(l, path_utf8(game)).empty());
+
+    EXPECT_NO_THROW(install_unreal_profile_from_file(l, path_utf8(z)));
+    EXPECT_TRUE(fs::exists(profile() / PROFILE_HUB_MARKER));
+    EXPECT_EQ(read_file(profile() / "mine.txt"), "MINE");
+    EXPECT_EQ(read_file(profile() / "config.txt"), "C");
+    EXPECT_EQ(kept_folder_copy(profile_hub_folder(path_utf8(profile()))), "");
+    const LaneRemovalResult second = remove_unreal_uevr_files(l, path_utf8(game));
+    EXPECT_TRUE(second.failed.empty());
+    EXPECT_TRUE(second.left_unrecorded.empty());
+    EXPECT_EQ(second.profile_changes.files, std::vector<std::string>{path_utf8(normal_form(profile() / "mine.txt"))});
+    EXPECT_EQ(test::snapshot_tree(profile()), (std::map<std::string, std::string>{{"mine.txt", "MINE"}}));
 }
 
 TEST_P(UnrealLaneTest, LaunchCommandLine) {

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/addresses.h"
+#include "core/adopted_folder.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -353,6 +354,9 @@ MorlithAfwInstallResult install_morlith_uevr_afw_from_file(const std::string& ga
         "Morlith UEVR AFW extracted, but the expected UEVRInjector.exe, UEVRBackend.dll, and MLAFWPlugin.dll files "
         "were not found."};
     MorlithAfwInstallResult result;
+    // What the hub's own removal left there is the player's: taken back with every file counted
+    // as theirs, so the install carries each into its new copy instead of refusing the folder.
+    if (uevr_build_left_by_removal(folder)) claim_folder_left_by_removal(uevr_build_hub_folder(folder));
     result.injector_sha256 = install_uevr_build(folder, source, texts);
     result.asset_name = path_utf8(to_path(source).filename());
     result.afw_root = folder.path;

@@ -5,10 +5,13 @@
 #include <system_error>
 
 #include "core/app_paths.h"
+#include "core/digest.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/errors.h"
 #include "core/held_copies.h"
+#include "core/hub_data_file.h"
+#include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/ignored_failure.h"
 #include "core/registry.h"
@@ -33,9 +36,53 @@ bool is_profile_folder_hub_owned(const std::string& profile_root) {
     }
 }
 
+namespace {
+
+std::string removal_note_path(const std::string& profile_root) {
+    const std::string key = ascii_lower(normalize_path(profile_root));
+    return path_utf8(to_path(app_data_dir()) / PROFILE_REMOVAL_NOTES_DIR /
+                     (sha256_hex(key.data(), key.size()) + ".json"));
+}
+
+// After the hub's part went: whether the player's files stay in the folder in place, for the next
+// install to take it back instead of asking about a folder the hub did not make.
+void note_profile_removal(const std::string& profile_root, bool kept_in_place) {
+    try {
+        const std::string at = removal_note_path(profile_root);
+        if (!kept_in_place && !path_exists(to_path(at))) return;
+        Json note = Json::object();
+        note["folder"] = normalize_path(profile_root);
+        note["kept_by_removal"] = kept_in_place;
+        save_hub_data_json(at, note);
+    } catch (...) {
+        // Without the note the next install asks about the folder, naming it: nothing is lost.
+        note_ignored_failure();
+    }
+}
+
+bool unmarked(const std::string& profile_root) {
+    return !profile_root.empty() && is_real_dir(profile_root) && !is_profile_folder_hub_owned(profile_root);
+}
+
+}  // namespace
+
+bool profile_left_by_removal(const std::string& profile_root) {
+    try {
+        if (!unmarked(profile_root)) return false;
+        const std::optional<Json> note = read_json_file(removal_note_path(profile_root));
+        if (!note || !note->is_object()) return false;
+        const Json where = json_field(*note, "folder");
+        const Json kept = json_field(*note, "kept_by_removal");
+        return where.is_string() && same_path(where.get<std::string>(), profile_root) && kept.is_boolean() &&
+               kept.get<bool>();
+    } catch (...) {
+        return false;
+    }
+}
+
 bool is_unmarked_profile_folder(const std::string& profile_root) {
     try {
-        return !profile_root.empty() && is_real_dir(profile_root) && !is_profile_folder_hub_owned(profile_root);
+        return unmarked(profile_root) && !profile_left_by_removal(profile_root);
     } catch (...) {
         return false;
     }
@@ -159,6 +206,7 @@ bool remove_profile_keeping_changes(const std::string& profile_root, const std::
         *named_held = std::move(names.held);
         for (HeldFile& h : r.held) named_held->push_back(std::move(h));
     }
+    if (r.went) note_profile_removal(root, r.kept_in_place && !kept.files.empty() && is_real_dir(root));
     if (put_back && r.went) give_back_kept_folder(profile_hub_folder(profile_root), *put_back, failed);
     return r.went;
 }

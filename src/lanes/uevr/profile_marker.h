@@ -16,8 +16,16 @@ inline constexpr const char* PROFILE_HUB_MARKER = ".orvandel_uevr_profile";
 
 // A real folder (not a link) with the marker directly inside. Never raises.
 bool is_profile_folder_hub_owned(const std::string& profile_root);
-// A real folder (not a link) without the marker. Never raises.
+// A real folder (not a link) without the marker that the hub's own removal did not leave there
+// (profile_left_by_removal): one this Hub did not make. Never raises.
 bool is_unmarked_profile_folder(const std::string& profile_root);
+
+// Where the notes of profile folders the hub's removal left holding the player's files are kept,
+// in the hub data folder: one "<SHA-256 of the folder's path>.json" each.
+inline constexpr const char* PROFILE_REMOVAL_NOTES_DIR = "UEVR Profile Removal Notes";
+// A real folder without the marker that the hub's own removal left with the player's files in
+// place, as its note says: the next install takes it back (claim_folder_left_by_removal). Never raises.
+bool profile_left_by_removal(const std::string& profile_root);
 
 // The restore point that keeps a profile folder without the marker once an install replaced
 // it, in UnrealVRMod ("UEVR-Profile-<profile folder>").
@@ -54,8 +62,9 @@ std::string profile_removal_question_note(const std::string& profile_root, const
 // before the first change until the user's folder is back, so the next start names them after a
 // kill at any step. The copies `named_kept` and `named_held` name inside the folder stay
 // with them, renamed there; the copies the held stores inside hold and what a restore inside kept
-// are added to them. Answers whether the hub's part went; false for a folder without the marker,
-// which the caller judges. Never raises.
+// are added to them. Where the player's files stay in place, a note says so (profile_left_by_removal).
+// Answers whether the hub's part went; false for a folder without the marker, which the caller
+// judges. Never raises.
 bool remove_profile_keeping_changes(const std::string& profile_root, const std::string& game_key,
                                     const std::vector<FolderLayerWord>& layers, std::vector<std::string>& removed,
                                     std::vector<std::string>& failed, KeptFolderChanges& kept,

@@ -10,6 +10,7 @@
 #include "core/interrupted_work.h"
 #include "core/roots_watch.h"
 #include "lanes/lane_signature.h"
+#include "lanes/uevr/profile_marker.h"
 #include "lanes/uevr/uevr_build_folder.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
@@ -159,6 +160,7 @@ void register_uevr_backends() {
     register_swapped_folders(&uevr_profile_folders);
     register_written_folders(&uevr_written_folders);
     register_hub_records_folder(UEVR_BUILD_RECORDS_DIR);
+    register_hub_records_folder(PROFILE_REMOVAL_NOTES_DIR);
 }
 
 }  // namespace hub

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/adopted_folder.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -306,6 +307,9 @@ std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std
     folder.parents_within = path_utf8(to_path(get_unreal_vr_mod_dir()).parent_path());
     folder.game_key = lane.key;
     folder.layers = layers;
+    // What the hub's own removal left there is the player's: taken back with every file counted
+    // as theirs, so the install carries each into its new copy.
+    if (profile_left_by_removal(profile)) claim_folder_left_by_removal(folder);
     FolderSwapResult swapped = swap_in_hub_owned_folder(folder, build, verify, unmarked_profile_refusal(profile));
     if (kept) *kept = std::move(swapped);
     return profile;
