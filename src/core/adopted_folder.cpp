@@ -1,5 +1,6 @@
 #include "core/adopted_folder.h"
 
+#include <functional>
 #include <map>
 #include <system_error>
 
@@ -75,6 +76,23 @@ void write_marker_with_record(const fs::path& dir, const HubOwnedFolder& folder,
 
 }  // namespace
 
+namespace {
+
+// Runs `work`, which copies the folder into its restore point; a failure drops what was copied.
+void keeping_copy(const fs::path& dir, const HubOwnedFolder& folder, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const fs::filesystem_error& e) {
+        drop_kept_copy(dir, folder.keep_unmarked_as);
+        throw HubError(user_failure_text(e));
+    } catch (...) {
+        drop_kept_copy(dir, folder.keep_unmarked_as);
+        throw;
+    }
+}
+
+}  // namespace
+
 std::string adopt_folder_keeping_copy(HubOwnedFolder folder) {
     if (folder.path.empty() || folder.marker_name.empty()) throw HubError("No folder was given to adopt.");
     if (folder.keep_unmarked_as.empty()) throw HubError("No restore point was given for the folder to adopt.");
@@ -97,17 +115,11 @@ std::string adopt_folder_keeping_copy(HubOwnedFolder folder) {
 
     WorkJournal journal("adopt " + path_utf8(dir.filename()), folder.game_key, {path_utf8(dir.parent_path())});
     journal.about(path);
-    try {
+    keeping_copy(dir, folder, [&] {
         // One copy, into the restore point; the folder itself becomes the hub's copy of it.
         const std::map<std::string, std::string> digests = keep_copy_of(dir, folder, journal);
         write_marker_with_record(dir, folder, digests, journal);
-    } catch (const fs::filesystem_error& e) {
-        drop_kept_copy(dir, folder.keep_unmarked_as);
-        throw HubError(user_failure_text(e));
-    } catch (...) {
-        drop_kept_copy(dir, folder.keep_unmarked_as);
-        throw;
-    }
+    });
     return kept_folder_copy(folder);
 }
 
@@ -127,15 +139,7 @@ std::string keep_folder_without_record(const HubOwnedFolder& folder_in) {
 
     WorkJournal journal("keep " + path_utf8(dir.filename()), folder.game_key, {path_utf8(dir.parent_path())});
     journal.about(folder.path);
-    try {
-        keep_copy_of(dir, folder, journal);
-    } catch (const fs::filesystem_error& e) {
-        drop_kept_copy(dir, folder.keep_unmarked_as);
-        throw HubError(user_failure_text(e));
-    } catch (...) {
-        drop_kept_copy(dir, folder.keep_unmarked_as);
-        throw;
-    }
+    keeping_copy(dir, folder, [&] { keep_copy_of(dir, folder, journal); });
     return kept_folder_copy(folder);
 }
 
