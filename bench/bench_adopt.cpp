@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "bench_data_folder.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/hub_instance_lock.h"
@@ -29,12 +30,7 @@ int run(const fs::path& source, const fs::path& game) {
     fs::remove_all(data);
     fs::create_directories(game);
     fs::create_directories(data);
-    for (const char* name : {"LOCALAPPDATA", "APPDATA", "USERPROFILE", "HOME"}) hub::platform::set_env(name, data.string());
-    hub::platform::reload_seams();
-    if (!hub::take_hub_lock().taken) {
-        std::cerr << "the data folder's lock is held by another process\n";
-        return 1;
-    }
+    if (!bench::use_data_folder(data)) return 1;
     fs::copy(source, game / "UEVR", fs::copy_options::recursive);
     const hub::UevrBuildFolder folder = hub::lane_uevr_folder("bench", "Bench", hub::path_utf8(game));
     ::sync();

@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "bench_data_folder.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/held_copies.h"
@@ -63,12 +64,7 @@ int run(const std::string& mode, const fs::path& pak, const fs::path& game, cons
     fs::remove_all(data);
     fs::create_directories(game);
     fs::create_directories(data);
-    for (const char* name : {"LOCALAPPDATA", "APPDATA", "USERPROFILE", "HOME"}) hub::platform::set_env(name, data.string());
-    hub::platform::reload_seams();
-    if (!hub::take_hub_lock().taken) {
-        std::cerr << "the data folder's lock is held by another process\n";
-        return 1;
-    }
+    if (!bench::use_data_folder(data)) return 1;
     const fs::path placed = game / "Paks" / pak.filename();
     install(pak, game);
     double s = 0, read_mib = -1;

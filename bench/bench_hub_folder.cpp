@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "bench_data_folder.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/hub_instance_lock.h"
@@ -60,12 +61,7 @@ void settle_later(const fs::path& file) {
 int run(const std::string& mode, const fs::path& dir, int mib, int files) {
     const fs::path game = dir / "game", data = dir / "game.data";
     fs::create_directories(data);
-    for (const char* name : {"LOCALAPPDATA", "APPDATA", "USERPROFILE", "HOME"}) hub::platform::set_env(name, data.string());
-    hub::platform::reload_seams();
-    if (!hub::take_hub_lock().taken) {
-        std::cerr << "the data folder's lock is held by another process\n";
-        return 1;
-    }
+    if (!bench::use_data_folder(data)) return 1;
     const hub::HubOwnedFolder f = folder_at(game);
     const fs::path fluffy = game / "Fluffy";
     double s = 0;

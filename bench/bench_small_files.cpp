@@ -28,6 +28,7 @@
 
 #include <unistd.h>
 
+#include "bench_data_folder.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/hub_instance_lock.h"
@@ -89,12 +90,7 @@ int install_once(const fs::path& source, const fs::path& game, Mode mode = Mode:
             fs::create_directories(file_at(game, d, 0).parent_path());
             for (int f = 0; f < FILES_PER_FOLDER; ++f) std::ofstream(file_at(game, d, f), std::ios::binary) << games_own(d, f);
         }
-    for (const char* name : {"LOCALAPPDATA", "APPDATA", "USERPROFILE", "HOME"}) hub::platform::set_env(name, data.string());
-    hub::platform::reload_seams();
-    if (!hub::take_hub_lock().taken) {
-        std::cerr << "the data folder's lock is held by another process\n";
-        return 1;
-    }
+    if (!bench::use_data_folder(data)) return 1;
     auto t0 = std::chrono::steady_clock::now();
     {
         hub::InstallTransaction tx(hub::path_utf8(game), "BenchSmallFiles", {"BenchSmallFiles", "BENCH"});
